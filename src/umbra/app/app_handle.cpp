@@ -1,0 +1,120 @@
+#include "umbra/app/app_handle.h"
+
+#include "umbra/app/manager.h"
+
+namespace umbra {
+
+// --- WindowHandle: window operations run on the main thread; from a worker
+// the caller waits for them.
+Status WindowHandle::op(WindowOp op) {
+  Status result = ok_status();
+  manager_->run_on_main([&] { result = manager_->backend().window_op(id_, op); });
+  return result;
+}
+Status WindowHandle::show() { return op(WindowOp::Show); }
+Status WindowHandle::hide() { return op(WindowOp::Hide); }
+Status WindowHandle::unminimize() { return op(WindowOp::Unminimize); }
+Status WindowHandle::set_focus() { return op(WindowOp::SetFocus); }
+
+Result<WindowState> WindowHandle::state() {
+  Result<WindowState> result = make_error("window is gone");
+  manager_->run_on_main([&] { result = manager_->backend().window_state(id_); });
+  return result;
+}
+
+void WindowHandle::eval(std::string script) {
+  Manager* m = manager_;
+  WindowId id = id_;
+  if (m->backend().is_main_thread()) {
+    m->backend().eval_script(id, std::move(script));
+  } else {
+    m->backend().post([m, id, script = std::move(script)]() mutable { m->backend().eval_script(id, std::move(script)); });
+  }
+}
+
+// --- menus
+MenuItem::~MenuItem() {
+  if (manager_) manager_->backend().destroy_menu_item(id_);
+}
+
+Menu::~Menu() {
+  if (manager_) manager_->backend().destroy_menu(id_);
+}
+
+// --- tray
+AppHandle TrayIcon::app_handle() const { return AppHandle(*manager_); }
+
+TrayIconBuilder::TrayIconBuilder(AppHandle& app) : manager_(&app.manager()), id_(manager_->next_tray_id()) {}
+TrayIconBuilder& TrayIconBuilder::icon(Image image) {
+  icon_ = image;
+  return *this;
+}
+TrayIconBuilder& TrayIconBuilder::menu(Menu menu) {
+  menu_.emplace(std::move(menu));
+  return *this;
+}
+TrayIconBuilder& TrayIconBuilder::show_menu_on_left_click(bool on) {
+  menu_on_left_click_ = on;
+  return *this;
+}
+TrayIconBuilder& TrayIconBuilder::on_menu_event(MenuEventHandler handler) {
+  menu_handler_ = std::move(handler);
+  return *this;
+}
+TrayIconBuilder& TrayIconBuilder::on_tray_icon_event(TrayIconEventHandler handler) {
+  icon_handler_ = std::move(handler);
+  return *this;
+}
+
+Result<TrayIcon> TrayIconBuilder::build() {
+  TraySpec spec;
+  spec.id = id_;
+  if (icon_) spec.icon = *icon_;
+  if (menu_) spec.menu = menu_->id();
+  spec.menu_on_left_click = menu_on_left_click_;
+  Result<TrayId> made = make_error("");
+  manager_->run_on_main([&] { made = manager_->backend().create_tray(spec); });
+  if (!made) return made.error();  // the menu is released with the builder
+  manager_->add_tray(*made, std::move(menu_), std::move(menu_handler_), std::move(icon_handler_), id_);
+  return TrayIcon(*manager_, *made, id_);
+}
+
+// --- AppHandle
+const AppConfig& AppHandle::config() const { return manager_->context().config; }
+const PackageInfo& AppHandle::package_info() const { return manager_->context().package_info; }
+std::optional<Image> AppHandle::default_window_icon() const { return manager_->context().default_window_icon; }
+const std::string& AppHandle::command_key() const { return manager_->command_key(); }
+const std::vector<std::string>& AppHandle::args() const { return manager_->args(); }
+
+std::optional<WindowHandle> AppHandle::get_webview_window(std::string_view label) {
+  return manager_->window_by_label(label);
+}
+std::vector<WindowHandle> AppHandle::webview_windows() { return manager_->windows(); }
+
+Result<MenuItem> AppHandle::menu_item(std::string id, std::string text, bool enabled,
+                                      std::optional<std::string> accelerator) {
+  MenuItemSpec spec{std::move(id), std::move(text), enabled, std::move(accelerator)};
+  Result<MenuItemId> made = make_error("");
+  manager_->run_on_main([&] { made = manager_->backend().create_menu_item(spec); });
+  if (!made) return made.error();
+  return MenuItem(*manager_, *made);
+}
+
+Result<Menu> AppHandle::menu(std::vector<MenuItem> items) {
+  std::vector<MenuItemId> ids;
+  for (auto& i : items) ids.push_back(i.id());
+  Result<MenuId> made = make_error("");
+  manager_->run_on_main([&] { made = manager_->backend().create_menu(ids); });
+  if (!made) return made.error();
+  return Menu(*manager_, *made, std::move(items));
+}
+
+void AppHandle::exit(int code) { manager_->request_exit(code); }
+void AppHandle::restart() { manager_->request_restart(); }
+void AppHandle::exit_now(int code) { manager_->exit_now(code); }
+void AppHandle::post(std::function<void()> task) { manager_->backend().post(std::move(task)); }
+void AppHandle::run_on_main(const std::function<void()>& task) { manager_->run_on_main(task); }
+void AppHandle::spawn(std::function<void()> task) { manager_->workers().spawn(std::move(task)); }
+ResourceTable& AppHandle::resources(WindowId window) { return manager_->resources(window); }
+
+}  // namespace umbra

@@ -1,0 +1,277 @@
+#include "umbra/app/manager.h"
+
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <future>
+
+#include "umbra/app/bridge.h"
+#include "umbra/assets/serve_app_request.h"
+#include "umbra/core/app_origin.h"
+#include "umbra/core/fatal.h"
+#include "umbra/app/missing_runtime_dialog.h"
+#include "umbra/app/storage_paths.h"
+
+extern char** environ;
+
+namespace umbra {
+
+Manager::Manager(ApplicationContext context, std::unique_ptr<Backend> backend, std::string command_key,
+                 SetupFn setup, std::vector<WindowEventHandler> window_handlers)
+    : context_(std::move(context)),
+      backend_(std::move(backend)),
+      command_key_(std::move(command_key)),
+      setup_(std::move(setup)),
+      window_handlers_(std::move(window_handlers)) {}
+
+Manager::~Manager() {
+  // Trays and menus go before the backend that made them.
+  trays_.clear();
+}
+
+Status Manager::create_runtime() {
+  if (auto s = backend_->init(); !s) return s;
+  runtime_version_ = backend_->webview_runtime_version();
+  return ok_status();
+}
+
+Status Manager::add_facility(std::unique_ptr<Facility> facility) {
+  Facility& f = *facility;
+  facilities_.push_back(std::move(facility));
+  auto it = context_.config.plugins.find(std::string(f.name()));
+  static const Json kNull;
+  AppHandle app(*this);
+  return f.initialize(app, it == context_.config.plugins.end() ? kNull : it->second);
+}
+
+Facility* Manager::facility(std::string_view name) {
+  for (auto& f : facilities_)
+    if (f->name() == name) return f.get();
+  return nullptr;
+}
+
+int Manager::run() {
+  loop_running_ = true;
+  int code = backend_->run(*this);
+  loop_running_ = false;
+  loop_ended_ = true;
+  if (fatal_message_) code = kFatalExitCode;
+  run_exit_cleanup();
+  if (fatal_message_) report_fatal(*fatal_message_);
+  if (code == kRestartExitCode || restart_requested_) {
+    // Start the same executable again with this process's arguments; a
+    // failure to start it is not reported.
+    std::vector<char*> argv;
+    std::string exe = "/proc/self/exe";
+    argv.push_back(exe.data());
+    for (std::size_t i = 1; i < args_.size(); ++i) argv.push_back(args_[i].data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ);
+    code = 0;
+  }
+  return code;
+}
+
+void Manager::run_exit_cleanup() {
+  std::call_once(exit_cleanup_once_, [this] {
+    AppHandle app(*this);
+    for (auto& f : facilities_) f->on_exit(app);
+  });
+}
+
+void Manager::exit_now(int code) {
+  run_exit_cleanup();
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+void Manager::request_exit(int code) {
+  if (loop_ended_) exit_now(code);
+  backend_->request_exit(code);
+}
+
+void Manager::request_restart() {
+  restart_requested_ = true;
+  request_exit(kRestartExitCode);
+}
+
+void Manager::fail_in_loop(const std::string& message) {
+  if (!fatal_message_) fatal_message_ = message;
+  backend_->request_exit(kFatalExitCode);
+}
+
+template <class F>
+void Manager::guarded(F&& f) {
+  // A fatal error in a handler ends the program once the message in hand is dispatched.
+  try {
+    f();
+  } catch (const std::exception& e) {
+    fail_in_loop(e.what());
+  } catch (...) {
+    fail_in_loop("unknown error in an event handler");
+  }
+}
+
+static std::string page_url(const WindowSettings& w) {
+  std::string origin(kAppOrigin);
+  if (w.url == "index.html" || w.url.empty() || w.url == "/") return origin + "/";
+  if (w.url.find("://") != std::string::npos) return w.url;
+  return origin + (w.url.front() == '/' ? "" : "/") + w.url;
+}
+
+Status Manager::create_configured_windows() {
+  for (const WindowSettings& w : context_.config.windows) {
+    if (!w.create) continue;
+    if (!runtime_version_) {
+      backend_->show_missing_runtime_dialog(missing_runtime_dialog());
+      return make_error("could not find a web view runtime");
+    }
+    WebViewSetup setup;
+    setup.url = page_url(w);
+    setup.init_script = bridge_init_script(command_key_);
+    StoragePaths paths = storage_paths(context_.config.identifier);
+    setup.data_dir = paths.data_dir;
+    setup.cache_dir = paths.cache_dir;
+#ifdef NDEBUG
+    setup.devtools = w.devtools.value_or(false);
+#else
+    setup.devtools = w.devtools.value_or(true);
+#endif
+    // The record exists before the web view so that its first requests find it.
+    auto created = backend_->create_window(w, setup);
+    if (!created) return created.error();
+    std::lock_guard lock(windows_mu_);
+    auto rec = std::make_unique<WindowRecord>();
+    rec->id = *created;
+    rec->label = w.label;
+    windows_[*created] = std::move(rec);
+  }
+  return ok_status();
+}
+
+void Manager::on_ready() {
+  guarded([&] {
+    Status s = create_configured_windows();
+    if (s && setup_) {
+      AppHandle app(*this);
+      s = setup_(app);
+    }
+    if (!s) fail_in_loop("Failed to setup app: " + s.error().message);
+  });
+}
+
+void Manager::on_window_event(WindowId window, WindowEvent& event) {
+  auto label = window_label(window);
+  if (!label) return;
+  guarded([&] {
+    WindowHandle handle(*this, window, *label);
+    for (auto& h : window_handlers_) h(handle, event);
+    for (auto& o : window_observers_) o(*this, window, *label, event);
+  });
+}
+
+void Manager::on_menu_event(const MenuEvent& event) {
+  guarded([&] {
+    AppHandle app(*this);
+    for (auto& h : menu_handlers_) h(app, event);
+  });
+}
+
+void Manager::on_tray_event(TrayId tray, const TrayIconEvent& event) {
+  auto it = trays_.find(tray);
+  if (it == trays_.end() || !it->second.handler) return;
+  guarded([&] {
+    TrayIcon icon(*this, tray, it->second.id);
+    it->second.handler(icon, event);
+  });
+}
+
+void Manager::on_scheme_request(WindowId, std::string url, SchemeResponder respond) {
+  // Decompression happens per request, off the main thread.
+  std::shared_ptr<const AppFileSource> assets = context_.assets;
+  workers_.spawn([assets, url = std::move(url), respond = std::move(respond)] {
+    SchemeResponse out;
+    if (assets) {
+      AppResponse r = serve_app_request(*assets, url, kAppOrigin);
+      out.status = r.status;
+      out.headers = std::move(r.headers);
+      out.body = std::move(r.body);
+    } else {
+      out.status = 500;
+      out.headers = {{"Access-Control-Allow-Origin", std::string(kAppOrigin)}, {"Content-Type", "text/plain"}};
+    }
+    respond(std::move(out));
+  });
+}
+
+void Manager::on_ipc_message(WindowId window, IpcMessage message, IpcResponder respond) {
+  guarded([&] { dispatch_ipc(*this, window, std::move(message), std::move(respond)); });
+}
+
+std::optional<WindowHandle> Manager::window_by_label(std::string_view label) {
+  std::lock_guard lock(windows_mu_);
+  for (auto& [id, rec] : windows_)
+    if (rec->label == label) return WindowHandle(*this, id, rec->label);
+  return std::nullopt;
+}
+
+std::optional<std::string> Manager::window_label(WindowId window) {
+  std::lock_guard lock(windows_mu_);
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return std::nullopt;
+  return it->second->label;
+}
+
+std::vector<WindowHandle> Manager::windows() {
+  std::lock_guard lock(windows_mu_);
+  std::vector<WindowHandle> out;
+  for (auto& [id, rec] : windows_) out.emplace_back(*this, id, rec->label);
+  return out;
+}
+
+ResourceTable& Manager::resources(WindowId window) {
+  std::lock_guard lock(windows_mu_);
+  auto it = windows_.find(window);
+  if (it == windows_.end()) {
+    // Calls from a window the framework did not create still get a table of their own.
+    auto rec = std::make_unique<WindowRecord>();
+    rec->id = window;
+    it = windows_.emplace(window, std::move(rec)).first;
+  }
+  return it->second->resources;
+}
+
+void Manager::run_on_main(const std::function<void()>& task) {
+  if (backend_->is_main_thread() || !loop_running_) {
+    task();
+    return;
+  }
+  std::promise<void> done;
+  auto fut = done.get_future();
+  backend_->post([&] {
+    task();
+    done.set_value();
+  });
+  fut.wait();
+}
+
+std::string Manager::next_tray_id() {
+  return std::to_string(::getpid()) + "-" + std::to_string(++tray_counter_);
+}
+
+void Manager::add_tray(TrayId tray, std::optional<Menu> menu, MenuEventHandler menu_handler,
+                       TrayIconEventHandler icon_handler, std::string tray_id) {
+  if (menu_handler) menu_handlers_.push_back(std::move(menu_handler));
+  trays_.emplace(tray, TrayRecord{std::move(tray_id), std::move(menu), std::move(icon_handler)});
+}
+
+Result<Channel> Manager::make_channel(WindowId window, const Json& arg) {
+  if (!channel_factory_) return make_error("channels are not available");
+  return channel_factory_(window, arg);
+}
+
+}  // namespace umbra

@@ -1,0 +1,115 @@
+#pragma once
+// The running application's state, shared by every handle. Internal to the
+// framework: applications reach it through AppHandle and WindowHandle.
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "umbra/app/builder.h"
+
+namespace umbra {
+
+// Exit code by which the event loop is asked to end for a restart.
+inline constexpr int kRestartExitCode = 2147483647;
+
+using WindowObserver = std::function<void(Manager&, WindowId, const std::string& label, const WindowEvent&)>;
+using ChannelFactory = std::function<Result<Channel>(WindowId, const Json& arg)>;
+
+class Manager : public BackendSink {
+ public:
+  Manager(ApplicationContext context, std::unique_ptr<Backend> backend, std::string command_key, SetupFn setup,
+          std::vector<WindowEventHandler> window_handlers);
+  ~Manager() override;
+
+  // Build steps, in the order the builder calls them.
+  Status create_runtime();
+  Status add_facility(std::unique_ptr<Facility> facility);
+  void snapshot_args(std::vector<std::string> args) { args_ = std::move(args); }
+
+  int run();
+
+  // BackendSink.
+  void on_ready() override;
+  void on_window_event(WindowId window, WindowEvent& event) override;
+  void on_menu_event(const MenuEvent& event) override;
+  void on_tray_event(TrayId tray, const TrayIconEvent& event) override;
+  void on_scheme_request(WindowId window, std::string url, SchemeResponder respond) override;
+  void on_ipc_message(WindowId window, IpcMessage message, IpcResponder respond) override;
+
+  // For handles and facilities.
+  Backend& backend() { return *backend_; }
+  const ApplicationContext& context() const { return context_; }
+  const std::string& command_key() const { return command_key_; }
+  const std::vector<std::string>& args() const { return args_; }
+  WorkerPool& workers() { return workers_; }
+  std::vector<std::unique_ptr<Facility>>& facilities() { return facilities_; }
+  Facility* facility(std::string_view name);
+
+  std::optional<WindowHandle> window_by_label(std::string_view label);
+  std::optional<std::string> window_label(WindowId window);
+  std::vector<WindowHandle> windows();
+  ResourceTable& resources(WindowId window);
+
+  void run_on_main(const std::function<void()>& task);
+  void request_exit(int code);
+  void request_restart();
+  [[noreturn]] void exit_now(int code);
+  void run_exit_cleanup();
+
+  std::string next_tray_id();
+  void add_tray(TrayId tray, std::optional<Menu> menu, MenuEventHandler menu_handler,
+                TrayIconEventHandler icon_handler, std::string tray_id);
+
+  void add_window_observer(WindowObserver observer) { window_observers_.push_back(std::move(observer)); }
+  void set_channel_factory(ChannelFactory factory) { channel_factory_ = std::move(factory); }
+  Result<Channel> make_channel(WindowId window, const Json& arg);
+
+  bool loop_running() const { return loop_running_; }
+
+ private:
+  struct WindowRecord {
+    WindowId id;
+    std::string label;
+    ResourceTable resources;
+  };
+  struct TrayRecord {
+    std::string id;
+    std::optional<Menu> menu;
+    TrayIconEventHandler handler;
+  };
+
+  Status create_configured_windows();
+  void fail_in_loop(const std::string& message);
+  template <class F>
+  void guarded(F&& f);
+
+  ApplicationContext context_;
+  std::unique_ptr<Backend> backend_;
+  std::string command_key_;
+  SetupFn setup_;
+  std::vector<WindowEventHandler> window_handlers_;
+  std::vector<WindowObserver> window_observers_;
+  std::vector<std::unique_ptr<Facility>> facilities_;
+  std::vector<std::string> args_;
+  std::optional<std::string> runtime_version_;
+  WorkerPool workers_;
+
+  mutable std::mutex windows_mu_;
+  std::map<WindowId, std::unique_ptr<WindowRecord>> windows_;
+
+  std::vector<MenuEventHandler> menu_handlers_;
+  std::map<TrayId, TrayRecord> trays_;
+  std::atomic<unsigned> tray_counter_{0};
+
+  ChannelFactory channel_factory_;
+  std::atomic<bool> loop_running_{false};
+  std::atomic<bool> loop_ended_{false};
+  std::atomic<bool> restart_requested_{false};
+  std::once_flag exit_cleanup_once_;
+  std::optional<std::string> fatal_message_;
+};
+
+}  // namespace umbra
