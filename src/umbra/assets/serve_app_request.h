@@ -1,0 +1,19 @@
+#pragma once
+// Answers a request of the web view to the application's own origin from the
+// embedded files. Stateless: every call decompresses its file anew.
+#include <string_view>
+
+#include "umbra/assets/app_file_source.h"
+#include "umbra/assets/app_response.h"
+#include "umbra/assets/content_type.h"
+#include "umbra/assets/file_key.h"
+
+namespace umbra {
+
+// `url` is the request's full URL; `window_origin` goes into
+// "Access-Control-Allow-Origin". A path that matches no file is answered with
+// "index.html"; only a source without "/index.html" gives status 500.
+AppResponse serve_app_request(const AppFileSource& files, std::string_view url,
+                              std::string_view window_origin);
+
+}  // namespace umbra
