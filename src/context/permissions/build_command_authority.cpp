@@ -7,7 +7,8 @@
 
 namespace nalvio::context {
 
-umbra::Result<umbra::CommandAuthority> build_command_authority(umbra::PermissionCatalogue catalogue) {
+umbra::Result<umbra::CommandAuthority> build_command_authority(
+    umbra::PermissionCatalogue catalogue) {
   auto resolved = resolve_capability(catalogue, main_capability());
   if (!resolved) return resolved.error();
   // The application declares no commands of its own, hence no manifest of its own.

@@ -10,6 +10,7 @@ namespace nalvio::context {
 // Expands main_capability() through `catalogue` and takes ownership of it.
 // Fails only if the capability names something the catalogue lacks or a
 // pattern does not compile.
-umbra::Result<umbra::CommandAuthority> build_command_authority(umbra::PermissionCatalogue catalogue);
+umbra::Result<umbra::CommandAuthority> build_command_authority(
+    umbra::PermissionCatalogue catalogue);
 
 }  // namespace nalvio::context

@@ -28,10 +28,10 @@ TEST_F(CatalogueTest, ManifestsInByteOrderWithTheirCounts) {
     std::size_t default_members;
   };
   const std::vector<Row> expected{
-      {"core", 0, 9},           {"core:app", 30, 8},       {"core:event", 8, 4},
-      {"core:image", 10, 5},    {"core:menu", 44, 22},     {"core:path", 16, 8},
-      {"core:resources", 2, 1}, {"core:tray", 24, 12},     {"core:webview", 36, 4},
-      {"core:window", 156, 28}, {"log", 2, 1},             {"process", 4, 2},
+      {"core", 0, 9},           {"core:app", 30, 8},   {"core:event", 8, 4},
+      {"core:image", 10, 5},    {"core:menu", 44, 22}, {"core:path", 16, 8},
+      {"core:resources", 2, 1}, {"core:tray", 24, 12}, {"core:webview", 36, 4},
+      {"core:window", 156, 28}, {"log", 2, 1},         {"process", 4, 2},
       {"updater", 8, 4}};
   ASSERT_EQ(catalogue.size(), expected.size());
   std::size_t i = 0, total = 0;
@@ -52,19 +52,18 @@ TEST_F(CatalogueTest, ManifestsInByteOrderWithTheirCounts) {
 
 TEST_F(CatalogueTest, CoreNamesTheNineBuiltInDefaultSetsInStoredOrder) {
   EXPECT_EQ(manifest("core").default_set->members,
-            (std::vector<std::string>{"core:path:default", "core:event:default",
-                                      "core:window:default", "core:webview:default",
-                                      "core:app:default", "core:image:default",
-                                      "core:resources:default", "core:menu:default",
-                                      "core:tray:default"}));
+            (std::vector<std::string>{
+                "core:path:default", "core:event:default", "core:window:default",
+                "core:webview:default", "core:app:default", "core:image:default",
+                "core:resources:default", "core:menu:default", "core:tray:default"}));
 }
 
 TEST_F(CatalogueTest, DefaultMembersKeepStoredOrder) {
-  EXPECT_EQ(manifest("core:app").default_set->members,
-            (std::vector<std::string>{"allow-version", "allow-name", "allow-umbra-version",
-                                      "allow-identifier", "allow-bundle-type",
-                                      "allow-register-listener", "allow-remove-listener",
-                                      "allow-supports-multiple-windows"}));
+  EXPECT_EQ(
+      manifest("core:app").default_set->members,
+      (std::vector<std::string>{"allow-version", "allow-name", "allow-umbra-version",
+                                "allow-identifier", "allow-bundle-type", "allow-register-listener",
+                                "allow-remove-listener", "allow-supports-multiple-windows"}));
   EXPECT_EQ(manifest("updater").default_set->members,
             (std::vector<std::string>{"allow-check", "allow-download", "allow-install",
                                       "allow-download-and-install"}));
@@ -103,12 +102,16 @@ TEST_F(CatalogueTest, IdentifiersSortByteWise) {
   for (const auto& [key, m] : catalogue) {
     bool seen_deny = false;
     for (const auto& [id, p] : m.permissions) {
-      if (id.starts_with("deny-")) seen_deny = true;
-      else EXPECT_FALSE(seen_deny) << key << ": " << id << " after a deny-";
+      if (id.starts_with("deny-"))
+        seen_deny = true;
+      else
+        EXPECT_FALSE(seen_deny) << key << ": " << id << " after a deny-";
     }
   }
   const auto app = identifiers("core:app");
-  auto app_pos = [&](const char* id) { return std::find(app.begin(), app.end(), id) - app.begin(); };
+  auto app_pos = [&](const char* id) {
+    return std::find(app.begin(), app.end(), id) - app.begin();
+  };
   EXPECT_LT(app_pos("allow-supports-multiple-windows"), app_pos("allow-umbra-version"));
   EXPECT_LT(app_pos("allow-umbra-version"), app_pos("allow-version"));
 }

@@ -21,10 +21,28 @@ std::vector<std::string> expected_names() {
       {"event", {"emit", "emit_to", "listen", "unlisten"}},
       {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
       {"menu",
-       {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new",
-        "popup", "prepend", "remove", "remove_at", "set_accelerator", "set_as_app_menu",
-        "set_as_help_menu_for_nsapp", "set_as_window_menu", "set_as_windows_menu_for_nsapp",
-        "set_checked", "set_enabled", "set_icon", "set_text", "text"}},
+       {"append",
+        "create_default",
+        "get",
+        "insert",
+        "is_checked",
+        "is_enabled",
+        "items",
+        "new",
+        "popup",
+        "prepend",
+        "remove",
+        "remove_at",
+        "set_accelerator",
+        "set_as_app_menu",
+        "set_as_help_menu_for_nsapp",
+        "set_as_window_menu",
+        "set_as_windows_menu_for_nsapp",
+        "set_checked",
+        "set_enabled",
+        "set_icon",
+        "set_text",
+        "text"}},
       {"path",
        {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
         "resolve_directory"}},
@@ -32,19 +50,44 @@ std::vector<std::string> expected_names() {
       {"resources", {"close"}},
       {"tray",
        {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
-        "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click",
-        "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"}},
+        "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click", "set_temp_dir_path",
+        "set_title", "set_tooltip", "set_visible"}},
       {"updater", {"check", "download", "download_and_install", "install"}},
-      {"webview", {"get_all_webviews", "internal_toggle_devtools", "webview_position",
-                   "webview_size"}},
+      {"webview",
+       {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
       {"window",
-       {"activity_name", "available_monitors", "close", "current_monitor", "cursor_position",
-        "get_all_windows", "inner_position", "inner_size", "internal_toggle_maximize",
-        "is_always_on_top", "is_closable", "is_decorated", "is_enabled", "is_focused",
-        "is_fullscreen", "is_maximizable", "is_maximized", "is_minimizable", "is_minimized",
-        "is_resizable", "is_visible", "minimize", "monitor_from_point", "outer_position",
-        "outer_size", "primary_monitor", "scale_factor", "scene_identifier", "start_dragging",
-        "theme", "title", "toggle_maximize"}},
+       {"activity_name",
+        "available_monitors",
+        "close",
+        "current_monitor",
+        "cursor_position",
+        "get_all_windows",
+        "inner_position",
+        "inner_size",
+        "internal_toggle_maximize",
+        "is_always_on_top",
+        "is_closable",
+        "is_decorated",
+        "is_enabled",
+        "is_focused",
+        "is_fullscreen",
+        "is_maximizable",
+        "is_maximized",
+        "is_minimizable",
+        "is_minimized",
+        "is_resizable",
+        "is_visible",
+        "minimize",
+        "monitor_from_point",
+        "outer_position",
+        "outer_size",
+        "primary_monitor",
+        "scale_factor",
+        "scene_identifier",
+        "start_dragging",
+        "theme",
+        "title",
+        "toggle_maximize"}},
   };
   std::vector<std::string> names;
   for (const auto& [facility, commands] : by_facility)
@@ -55,8 +98,7 @@ std::vector<std::string> expected_names() {
 
 std::map<std::string, std::size_t> per_facility(const umbra::GrantTable& table) {
   std::map<std::string, std::size_t> counts;
-  for (const auto& [name, entries] : table)
-    ++counts[name.substr(7, name.find('|') - 7)];
+  for (const auto& [name, entries] : table) ++counts[name.substr(7, name.find('|') - 7)];
   return counts;
 }
 
@@ -97,11 +139,17 @@ TEST_F(ResolveTest, MainCapabilityYieldsTheGrantTable) {
     const std::size_t count = name == "plugin:window|is_maximized" ? 2 : 1;
     EXPECT_EQ(list, std::vector<umbra::CommandGrant>(count, expected)) << name;
   }
-  EXPECT_EQ(per_facility(grants),
-            (std::map<std::string, std::size_t>{{"app", 8}, {"event", 4}, {"image", 5},
-                                                {"menu", 22}, {"path", 8}, {"process", 1},
-                                                {"resources", 1}, {"tray", 12}, {"updater", 4},
-                                                {"webview", 4}, {"window", 32}}));
+  EXPECT_EQ(per_facility(grants), (std::map<std::string, std::size_t>{{"app", 8},
+                                                                      {"event", 4},
+                                                                      {"image", 5},
+                                                                      {"menu", 22},
+                                                                      {"path", 8},
+                                                                      {"process", 1},
+                                                                      {"resources", 1},
+                                                                      {"tray", 12},
+                                                                      {"updater", 4},
+                                                                      {"webview", 4},
+                                                                      {"window", 32}}));
 }
 
 TEST_F(ResolveTest, FrameworkVersionSortsAmongTheAppCommands) {
@@ -115,10 +163,15 @@ TEST_F(ResolveTest, FrameworkVersionSortsAmongTheAppCommands) {
 TEST_F(ResolveTest, CoreDefaultBringsTheNineBuiltInDefaultSets) {
   const auto grants = resolve({"core:default"}).grants;
   EXPECT_EQ(grants.size(), 92u);
-  EXPECT_EQ(per_facility(grants),
-            (std::map<std::string, std::size_t>{{"app", 8}, {"event", 4}, {"image", 5},
-                                                {"menu", 22}, {"path", 8}, {"resources", 1},
-                                                {"tray", 12}, {"webview", 4}, {"window", 28}}));
+  EXPECT_EQ(per_facility(grants), (std::map<std::string, std::size_t>{{"app", 8},
+                                                                      {"event", 4},
+                                                                      {"image", 5},
+                                                                      {"menu", 22},
+                                                                      {"path", 8},
+                                                                      {"resources", 1},
+                                                                      {"tray", 12},
+                                                                      {"webview", 4},
+                                                                      {"window", 28}}));
 }
 
 TEST_F(ResolveTest, SetsOfEventImageMenuAndPathNameEveryCommand) {

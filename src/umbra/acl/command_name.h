@@ -6,6 +6,9 @@
 namespace umbra {
 
 inline constexpr std::string_view kPluginPrefix = "plugin:";
+// The app facility's command that reports the framework's own version.
+inline constexpr std::string_view kFrameworkVersionCommand = "umbra_version";
+
 // The framework's own command by which a page fetches the queued data of a
 // channel (the update's progress). Answered without a grant check.
 inline constexpr std::string_view kChannelDataCommand = "plugin:__umbra|fetch_channel_data";

@@ -37,15 +37,14 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"main-*", "main-2", true}, MatchCase{"main-*", "main-", true},
         MatchCase{"main-*", "main", false}, MatchCase{"*-x", "a-b-x", true},
         MatchCase{"a*b*c", "aXbYbZc", true}, MatchCase{"a*b*c", "aXbYbZ", false},
-        MatchCase{"a**b", "ab", true}, MatchCase{"*a", "bab", false},
-        MatchCase{"*ab", "aab", true},
+        MatchCase{"a**b", "ab", true}, MatchCase{"*a", "bab", false}, MatchCase{"*ab", "aab", true},
         // "?" is exactly one byte.
         MatchCase{"w?", "w1", true}, MatchCase{"w?", "w", false}, MatchCase{"w?", "w12", false},
         // Sets, ranges, negation, literal "]" and "-".
         MatchCase{"w[0-9]", "w7", true}, MatchCase{"w[0-9]", "wa", false},
         MatchCase{"w[!0-9]", "wa", true}, MatchCase{"w[^0-9]", "w7", false},
-        MatchCase{"[]a]", "]", true}, MatchCase{"[a-]", "-", true},
-        MatchCase{"[!]]", "]", false}, MatchCase{"[ab]*", "bz", true},
+        MatchCase{"[]a]", "]", true}, MatchCase{"[a-]", "-", true}, MatchCase{"[!]]", "]", false},
+        MatchCase{"[ab]*", "bz", true},
         // Escapes make wildcard characters literal.
         MatchCase{"a\\*", "a*", true}, MatchCase{"a\\*", "ab", false},
         MatchCase{"[\\]]", "]", true}));

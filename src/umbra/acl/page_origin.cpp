@@ -18,8 +18,8 @@ bool is_local_url(std::string_view url, std::span<const std::string_view> extra)
   const auto colon = url.find(':');
   if (colon == std::string_view::npos) return false;
   const std::string_view scheme = url.substr(0, colon);
-  const bool known = scheme == kAppScheme ||
-                     std::find(extra.begin(), extra.end(), scheme) != extra.end();
+  const bool known =
+      scheme == kAppScheme || std::find(extra.begin(), extra.end(), scheme) != extra.end();
   if (!known || scheme.empty()) return false;
 
   std::string_view rest = url.substr(colon + 1);

@@ -50,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         OriginCase{"://localhost/", false},
         // Stray bytes: the web view never reports these.
         OriginCase{" nalvio://localhost/", false}, OriginCase{"nalvio://localhost/\n", false},
-        OriginCase{"nalvio://local\thost/", false}, OriginCase{"nalvio://localhost/\xc3\xa9", false}));
+        OriginCase{"nalvio://local\thost/", false},
+        OriginCase{"nalvio://localhost/\xc3\xa9", false}));
 
 TEST(ClassifyOrigin, ExtraSchemesAreOptIn) {
   EXPECT_FALSE(classify_origin("asset://localhost/").is_local());
