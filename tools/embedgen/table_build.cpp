@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -13,15 +12,24 @@
 namespace nalvio::embedgen {
 namespace {
 
+struct Compressed {
+  std::vector<std::vector<std::uint8_t>> streams;
+  std::vector<std::string> errors;  // empty text: no error
+};
+
 // Each worker takes the next file index; results land in their own slots, so
 // nothing but the counter is shared.
-std::vector<std::optional<umbra::Result<std::vector<std::uint8_t>>>> compress_all(
-    const std::vector<WebFile>& files, int quality) {
-  std::vector<std::optional<umbra::Result<std::vector<std::uint8_t>>>> out(files.size());
+Compressed compress_all(const std::vector<WebFile>& files, int quality) {
+  Compressed out{std::vector<std::vector<std::uint8_t>>(files.size()), std::vector<std::string>(files.size())};
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
-      out[i].emplace(brotli_compress(files[i].plain, quality));
+      auto stream = brotli_compress(files[i].plain, quality);
+      if (stream) {
+        out.streams[i] = std::move(stream).value();
+      } else {
+        out.errors[i] = stream.error().message;
+      }
     }
   };
   const std::size_t count =
@@ -48,9 +56,10 @@ umbra::Result<BuiltTable> build_table(const std::vector<WebFile>& files, int qua
   table.displacements = layout->displacements;
   table.entries.reserve(files.size());
   for (std::size_t index : layout->key_of_slot) {
-    auto& data = *compressed[index];
-    if (!data) return umbra::make_error(files[index].key + ": " + data.error().message);
-    table.entries.push_back({files[index].key, std::move(data).value()});
+    if (!compressed.errors[index].empty()) {
+      return umbra::make_error(files[index].key + ": " + compressed.errors[index]);
+    }
+    table.entries.push_back({files[index].key, std::move(compressed.streams[index])});
   }
   for (const WebFile& f : files) {
     if (f.key.ends_with(".js")) table.script_hashes.push_back(sha256_content_hash_text(f.plain));

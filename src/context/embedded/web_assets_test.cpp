@@ -63,6 +63,22 @@ TEST_F(WebAssets, EveryFileIsStoredOnItsOwnSlotAndOpensToItsBytes) {
   EXPECT_EQ(slots.size(), sources.size());
 }
 
+// The window size a Brotli stream declares in its first bits (RFC 7932, 9.1).
+int declared_window_bits(std::span<const std::uint8_t> s) {
+  const unsigned bits = s.size() > 1 ? s[0] | (s[1] << 8) : s[0];
+  if ((bits & 1) == 0) return 16;
+  if (const unsigned n = (bits >> 1) & 7; n != 0) return 17 + static_cast<int>(n);
+  const unsigned m = (bits >> 4) & 7;
+  return m == 0 ? 17 : 8 + static_cast<int>(m);
+}
+
+TEST_F(WebAssets, EveryStreamDeclaresAWindowOfAtMost22Bits) {
+  for (const FileEntry& e : table.files.entries) {
+    ASSERT_FALSE(e.data.empty()) << e.key;
+    EXPECT_LE(declared_window_bits(e.data), 22) << e.key;
+  }
+}
+
 TEST_F(WebAssets, ListsStoredFilesInSlotOrderWithoutDecompressing) {
   const std::vector<umbra::FileView> listed = table.list_files();
   ASSERT_EQ(listed.size(), table.files.entries.size());
