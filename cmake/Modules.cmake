@@ -5,6 +5,17 @@ function(nalvio_test name)
     return()
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  # Shared work trees: with NALVIO_TOLERATE_MISSING set in the environment, a
+  # test whose sources are not all written yet is skipped instead of failing
+  # the whole configure step. CI never sets it.
+  if(DEFINED ENV{NALVIO_TOLERATE_MISSING})
+    foreach(src ${T_SOURCES})
+      if(NOT IS_ABSOLUTE ${src} AND NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+        message(WARNING "skipping ${name}: ${src} is missing")
+        return()
+      endif()
+    endforeach()
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set(labels unit)

@@ -172,6 +172,10 @@ void Manager::on_window_event(WindowId window, WindowEvent& event) {
     for (auto& h : window_handlers_) h(handle, event);
     for (auto& o : window_observers_) o(*this, window, *label, event);
   });
+  if (std::holds_alternative<Destroyed>(event)) {
+    std::lock_guard lock(windows_mu_);
+    windows_.erase(window);
+  }
 }
 
 void Manager::on_menu_event(const MenuEvent& event) {

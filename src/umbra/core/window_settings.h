@@ -13,6 +13,7 @@ enum class ScrollBarStyle { Default, FluentOverlay };
 struct Position {
   double x = 0;
   double y = 0;
+  bool operator==(const Position&) const = default;
 };
 
 struct WindowSettings {

@@ -90,3 +90,11 @@ class TestBackend : public Backend {
 };
 
 }  // namespace umbra
+
+namespace umbra {
+
+// Hands the framework a backend that forwards to a TestBackend the test
+// keeps, so that its record can be read after the application is gone.
+std::unique_ptr<Backend> borrow_backend(std::shared_ptr<TestBackend> backend);
+
+}  // namespace umbra
