@@ -21,51 +21,51 @@ std::vector<std::string> fixture_keys() {
   return keys;
 }
 
-// The 404 keys of a full build, each with a small synthetic content.
-class FixtureTable : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    keys_ = new std::vector<std::string>(fixture_keys());
+// The 404 keys of a full build, each with a small synthetic content; built
+// once for all cases.
+const embedgen::InMemoryFileTable* fixture_table() {
+  static const std::unique_ptr<embedgen::InMemoryFileTable> table = [] {
     std::vector<embedgen::WebFile> files;
-    for (const std::string& key : *keys_) {
+    for (const std::string& key : fixture_keys()) {
       const std::string text = "contents of " + key;
       files.push_back({key, {text.begin(), text.end()}});
     }
     auto built = embedgen::InMemoryFileTable::build(files, 1);
-    ASSERT_TRUE(built) << built.error().message;
-    table_ = std::move(built).value().release();
-  }
-  static void TearDownTestSuite() {
-    delete table_;
-    delete keys_;
-  }
-  static const PerfectHashMap<FileEntry>& files() { return table_->table().files; }
+    return built ? std::move(built).value() : nullptr;
+  }();
+  return table.get();
+}
 
-  static std::vector<std::string>* keys_;
-  static embedgen::InMemoryFileTable* table_;
+class FixtureTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(keys_.size(), 404u);
+    ASSERT_NE(fixture_table(), nullptr);
+  }
+  const EmbeddedFileTable& table() const { return fixture_table()->table(); }
+  const PerfectHashMap<FileEntry>& files() const { return table().files; }
+  const std::vector<std::string> keys_ = fixture_keys();
 };
-std::vector<std::string>* FixtureTable::keys_ = nullptr;
-embedgen::InMemoryFileTable* FixtureTable::table_ = nullptr;
 
 TEST_F(FixtureTable, EveryKeyLandsOnItsOwnSlot) {
-  ASSERT_EQ(keys_->size(), 404u);
+  ASSERT_EQ(keys_.size(), 404u);
   EXPECT_EQ(files().displacements.size(), 81u);
   ASSERT_EQ(files().entries.size(), 404u);
   std::set<const FileEntry*> slots;
-  for (const std::string& key : *keys_) {
+  for (const std::string& key : keys_) {
     const FileEntry* entry = files().find(key);
     ASSERT_NE(entry, nullptr) << key;
     EXPECT_EQ(entry->key, key);
     slots.insert(entry);
   }
   EXPECT_EQ(slots.size(), 404u);
-  const auto plain = table_->table().open_file("/_app/env.js");
+  const auto plain = table().open_file("/_app/env.js");
   ASSERT_TRUE(plain);
   EXPECT_EQ(std::string(plain->begin(), plain->end()), "contents of /_app/env.js");
 }
 
 TEST_F(FixtureTable, KeysOneByteOffMiss) {
-  for (const std::string& key : *keys_) {
+  for (const std::string& key : keys_) {
     std::string last = key, first = key, upper = key;
     last.back() = static_cast<char>(last.back() + 1);
     first[1] = static_cast<char>(first[1] ^ 0x01);
@@ -78,7 +78,7 @@ TEST_F(FixtureTable, KeysOneByteOffMiss) {
     }
   }
   EXPECT_EQ(files().find(""), nullptr);
-  EXPECT_EQ(table_->table().open_file("/missing.js"), std::nullopt);
+  EXPECT_EQ(table().open_file("/missing.js"), std::nullopt);
 }
 
 TEST_F(FixtureTable, EmptyMapMissesWithoutHashing) {
@@ -87,7 +87,7 @@ TEST_F(FixtureTable, EmptyMapMissesWithoutHashing) {
     ++hashed;
     return hash_table_key(key, files().hash_key);
   };
-  const PerfectHashMap<PageHashEntry>& pages = table_->table().page_hashes;
+  const PerfectHashMap<PageHashEntry>& pages = table().page_hashes;
   EXPECT_EQ(pages.find_with("/index.html", counting), nullptr);
   EXPECT_EQ(pages.find("/index.html"), nullptr);
   EXPECT_EQ(hashed, 0);

@@ -1,6 +1,7 @@
 // The table generated from web/build, checked against the files themselves
 // and against independent tools (brotli, openssl).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>

@@ -70,6 +70,7 @@ constexpr std::array kSignatures{
     Signature{0, "{\\rtf"sv, "application/rtf"sv},
     Signature{0, "%!PS"sv, "application/postscript"sv},
     Signature{0, "SQLite format 3\0"sv, "application/vnd.sqlite3"sv},
+    Signature{0, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"sv, "application/x-ole-storage"sv},
     // executables
     Signature{0, "\x7F" "ELF"sv, "application/x-executable"sv},
     Signature{0, "\xFE\xED\xFA\xCE"sv, "application/x-mach-binary"sv},
