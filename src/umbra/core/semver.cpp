@@ -50,8 +50,13 @@ std::strong_ordering compare_idents(const std::vector<std::string>& a, const std
   for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
     bool an = is_digits(a[i]), bn = is_digits(b[i]);
     if (an && bn) {
+      // Build metadata may carry leading zeros: compare the values, then the spelling.
+      std::string_view x = a[i], y = b[i];
+      while (x.size() > 1 && x[0] == '0') x.remove_prefix(1);
+      while (y.size() > 1 && y[0] == '0') y.remove_prefix(1);
+      if (x.size() != y.size()) return x.size() <=> y.size();
+      if (auto c = x.compare(y); c != 0) return c <=> 0;
       if (a[i].size() != b[i].size()) return a[i].size() <=> b[i].size();
-      if (auto c = a[i].compare(b[i]); c != 0) return c <=> 0;
     } else if (an != bn) {
       return an ? std::strong_ordering::less : std::strong_ordering::greater;
     } else if (auto c = a[i].compare(b[i]); c != 0) {

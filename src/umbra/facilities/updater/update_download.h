@@ -1,0 +1,31 @@
+#pragma once
+// Fetching an update's installer into memory with progress messages.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "umbra/core/json.h"
+#include "umbra/core/result.h"
+#include "umbra/facilities/updater/byte_buffer.h"
+#include "umbra/facilities/updater/http_client.h"
+
+namespace umbra::updater {
+
+struct DownloadOptions {
+  HeaderList headers;
+  std::optional<std::chrono::milliseconds> timeout;
+};
+
+// "Content-Length" as a number: an optional "+" and decimal digits that fit.
+std::optional<std::uint64_t> parse_content_length(std::string_view text);
+
+// "`Download request failed with status: 404 Not Found`"
+std::string download_status_message(long status);
+
+// Sends "Started", "Progress" and "Finished" through progress, in that order.
+Result<ByteBuffer> download_update(const std::string& url, const DownloadOptions& options,
+                                   const TransportPolicy& policy, const std::function<void(const Json&)>& progress);
+
+}  // namespace umbra::updater
