@@ -1,0 +1,160 @@
+#include <string>
+
+#include "umbra/acl/command_name.h"
+#include "umbra/app/bridge.h"
+#include "umbra/bridge/json_text.h"
+#include "umbra/bridge/page_calls.h"
+
+namespace umbra {
+namespace {
+
+// Runs at document start in the page's main world, before any page script.
+// The key stays in this closure; the page reaches the bridge only through the
+// frozen object it installs. Transport: see /work/notes/bridge-contract.md
+// (a CustomEvent "umbra:ipc" to the isolated relay, answers as "umbra:ipc-reply").
+constexpr const char* kScript = R"JS((function () {
+  'use strict';
+  if (Object.prototype.hasOwnProperty.call(window, '@INTERNALS@')) return;
+  const KEY = @KEY@;
+  const CHANNEL_DATA = @CHANNEL_DATA@;
+  const doc = document;
+  const dispatch = EventTarget.prototype.dispatchEvent;
+  const listen = EventTarget.prototype.addEventListener;
+  const Event_ = CustomEvent;
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const pending = new Map();
+  const callbacks = new Map();
+  const channels = new Map();
+  let nextCall = 1;
+  let nextCallback = 1;
+
+  function invoke(cmd, args) {
+    return new Promise(function (resolve, reject) {
+      const id = nextCall++;
+      let body;
+      try {
+        body = stringify({ id: id, cmd: String(cmd), args: args === undefined ? {} : args, key: KEY });
+      } catch (e) {
+        reject(String(e && e.message || e));
+        return;
+      }
+      pending.set(id, { resolve: resolve, reject: reject });
+      dispatch.call(doc, new Event_('umbra:ipc', { detail: body }));
+    });
+  }
+
+  listen.call(doc, 'umbra:ipc-reply', function (event) {
+    if (typeof event.detail !== 'string') return;
+    let reply;
+    try { reply = parse(event.detail); } catch (e) { return; }
+    if (!reply || typeof reply !== 'object') return;
+    const call = pending.get(reply.id);
+    if (!call) return;
+    pending.delete(reply.id);
+    if (!reply.ok) { call.reject(reply.payload); return; }
+    let value = null;
+    try {
+      if (typeof reply.payload === 'string' && reply.payload !== '') value = parse(reply.payload);
+    } catch (e) {
+      call.reject('invalid answer: ' + e.message);
+      return;
+    }
+    call.resolve(value);
+  });
+
+  // Page callbacks that native code calls by id (event listeners).
+  function transformCallback(fn, once) {
+    const id = nextCallback++;
+    callbacks.set(id, { fn: fn, once: !!once });
+    return id;
+  }
+  function unregisterCallback(id) { callbacks.delete(id); }
+  function runCallback(id, data) {
+    const cb = callbacks.get(id);
+    if (!cb) return;
+    if (cb.once) callbacks.delete(id);
+    try { cb.fn(data); } catch (e) { console.error(e); }
+  }
+
+  // Channels: native code queues messages and says channelReady(id); the
+  // page fetches them and delivers them in sequence order.
+  function newChannel(onMessage) {
+    const words = new Uint32Array(1);
+    let id;
+    do { crypto.getRandomValues(words); id = words[0]; } while (id === 0 || channels.has(id));
+    channels.set(id, { onMessage: onMessage, next: 0, held: new Map(), fetching: false, again: false });
+    return id;
+  }
+  function closeChannel(id) { channels.delete(id); }
+  function pull(id, ch) {
+    ch.fetching = true;
+    invoke(CHANNEL_DATA, { id: id }).then(function (answer) {
+      if (!answer || !Array.isArray(answer.messages)) return;
+      answer.messages.forEach(function (m, i) { ch.held.set(answer.start + i, m); });
+      while (ch.held.has(ch.next)) {
+        const m = ch.held.get(ch.next);
+        ch.held.delete(ch.next);
+        ch.next++;
+        try { ch.onMessage(m); } catch (e) { console.error(e); }
+      }
+    }, function () {}).then(function () {
+      ch.fetching = false;
+      if (ch.again && channels.get(id) === ch) { ch.again = false; pull(id, ch); }
+    });
+  }
+  function channelReady(id) {
+    const ch = channels.get(id);
+    if (!ch) return;
+    if (ch.fetching) { ch.again = true; return; }
+    pull(id, ch);
+  }
+
+  // Drag regions: a press on an element marked data-umbra-drag-region (and
+  // not on a control inside it) moves the window; a double press toggles
+  // maximize.
+  listen.call(doc, 'mousedown', function (event) {
+    if (event.button !== 0 || !(event.target instanceof Element)) return;
+    const region = event.target.closest('[data-umbra-drag-region]');
+    if (!region) return;
+    const control = event.target.closest('button, a, input, select, textarea, [role="button"], [data-umbra-no-drag]');
+    if (control && region.contains(control)) return;
+    event.preventDefault();
+    const cmd = event.detail === 2 ? 'plugin:window|internal_toggle_maximize' : 'plugin:window|start_dragging';
+    invoke(cmd, {}).catch(function (e) { console.error(e); });
+  }, true);
+
+  Object.defineProperty(window, '@INTERNALS@', {
+    value: Object.freeze({
+      invoke: invoke,
+      transformCallback: transformCallback,
+      unregisterCallback: unregisterCallback,
+      runCallback: runCallback,
+      newChannel: newChannel,
+      closeChannel: closeChannel,
+      channelReady: channelReady,
+    }),
+    writable: false,
+    configurable: false,
+    enumerable: false,
+  });
+})();
+)JS";
+
+void replace_all(std::string& text, std::string_view what, const std::string& with) {
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+    text.replace(at, what.size(), with);
+}
+
+}  // namespace
+
+std::string bridge_init_script(const std::string& command_key) {
+  std::string script = kScript;
+  replace_all(script, "@INTERNALS@", kPageInternals);
+  replace_all(script, "@CHANNEL_DATA@", json_text(Json(std::string(kChannelDataCommand))));
+  // Replaced last, so that nothing in the key is taken for a placeholder.
+  replace_all(script, "@KEY@", json_text(Json(command_key)));
+  return script;
+}
+
+}  // namespace umbra

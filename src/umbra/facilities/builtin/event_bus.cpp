@@ -1,0 +1,60 @@
+#include "umbra/facilities/builtin/event_bus.h"
+
+#include <algorithm>
+
+#include "umbra/bridge/page_calls.h"
+
+namespace umbra {
+
+bool valid_event_name(std::string_view name) {
+  if (name.empty()) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
+           c == ':' || c == '_';
+  });
+}
+
+std::uint64_t EventBus::listen(WindowId window, std::string event, std::optional<std::string> source_label,
+                               std::uint64_t handler) {
+  std::lock_guard lock(mu_);
+  std::uint64_t id = next_id_++;
+  listeners_.push_back(Listener{window, std::move(event), std::move(source_label), handler, id});
+  return id;
+}
+
+void EventBus::unlisten(WindowId window, std::string_view event, std::uint64_t id) {
+  std::lock_guard lock(mu_);
+  std::erase_if(listeners_, [&](const Listener& l) { return l.window == window && l.event == event && l.id == id; });
+}
+
+EventBus::Delivery EventBus::delivery(const Listener& l, const Json& payload) {
+  return Delivery{l.window, run_callback_script(l.handler, Json{{"event", l.event}, {"id", l.id}, {"payload", payload}})};
+}
+
+std::vector<EventBus::Delivery> EventBus::emit(std::string_view event, const Json& payload) const {
+  std::lock_guard lock(mu_);
+  std::vector<Delivery> out;
+  for (const Listener& l : listeners_)
+    if (l.event == event) out.push_back(delivery(l, payload));
+  return out;
+}
+
+std::vector<EventBus::Delivery> EventBus::emit_to(std::string_view label, std::string_view event, const Json& payload,
+                                                  std::optional<WindowId> window) const {
+  std::lock_guard lock(mu_);
+  std::vector<Delivery> out;
+  for (const Listener& l : listeners_) {
+    if (l.event != event) continue;
+    if (window && l.window != *window) continue;
+    if (l.source_label && *l.source_label != label) continue;
+    out.push_back(delivery(l, payload));
+  }
+  return out;
+}
+
+std::size_t EventBus::listener_count() const {
+  std::lock_guard lock(mu_);
+  return listeners_.size();
+}
+
+}  // namespace umbra

@@ -1,0 +1,109 @@
+#include "umbra/facilities/builtin/event_facility.h"
+
+#include <variant>
+
+#include "umbra/app/app_handle.h"
+#include "umbra/app/manager.h"
+#include "umbra/facilities/builtin/command_args.h"
+#include "umbra/facilities/builtin/event_bus.h"
+#include "umbra/facilities/builtin/window_json.h"
+
+namespace umbra {
+namespace {
+
+Result<std::string> event_arg(const Invocation& call) {
+  auto event = string_arg(call, "event");
+  if (!event) return event;
+  if (!valid_event_name(*event))
+    return make_error("invalid args `event` for command `" + call.command +
+                      "`: Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+  return event;
+}
+
+// A target is {kind: "Any"} or {kind: ..., label: "..."}, or a label alone.
+Result<std::optional<std::string>> target_label(const Invocation& call) {
+  auto it = call.args.find("target");
+  if (it == call.args.end() || it->is_null()) return std::optional<std::string>();
+  if (it->is_string()) return std::optional<std::string>(it->get<std::string>());
+  if (it->is_object()) {
+    auto kind = it->find("kind");
+    if (kind != it->end() && kind->is_string() && kind->get<std::string>() == "Any")
+      return std::optional<std::string>();
+    auto label = it->find("label");
+    if (label != it->end() && label->is_string()) return std::optional<std::string>(label->get<std::string>());
+  }
+  return invalid_arg(call, "target", "an event target");
+}
+
+void deliver(AppHandle& app, const std::vector<EventBus::Delivery>& deliveries) {
+  for (const auto& d : deliveries) {
+    auto label = app.manager().window_label(d.window);
+    if (label) WindowHandle(app.manager(), d.window, *label).eval(d.script);
+  }
+}
+
+class EventFacility : public Facility {
+ public:
+  std::string_view name() const override { return "event"; }
+
+  Status initialize(AppHandle& app, const Json&) override {
+    std::shared_ptr<EventBus> bus = bus_;
+    app.manager().add_window_observer(
+        [bus](Manager& manager, WindowId window, const std::string& label, const WindowEvent& event) {
+          if (const auto* resized = std::get_if<Resized>(&event)) {
+            AppHandle app(manager);
+            deliver(app, bus->emit_to(label, kResizeEvent, size_json(resized->size), window));
+          }
+        });
+    return ok_status();
+  }
+
+  std::optional<Result<Json>> invoke(Invocation& call) override {
+    const std::string& c = call.command;
+    if (c == "listen") return listen(call);
+    if (c == "unlisten") {
+      auto event = event_arg(call);
+      if (!event) return Result<Json>(event.error());
+      auto id = unsigned_arg(call, "eventId");
+      if (!id) return Result<Json>(id.error());
+      bus_->unlisten(call.caller.window, *event, *id);
+      return Result<Json>(Json(nullptr));
+    }
+    if (c == "emit" || c == "emit_to") return emit(call);
+    return std::nullopt;
+  }
+
+ private:
+  Result<Json> listen(Invocation& call) {
+    auto event = event_arg(call);
+    if (!event) return event.error();
+    auto target = target_label(call);
+    if (!target) return target.error();
+    auto handler = unsigned_arg(call, "handler");
+    if (!handler) return handler.error();
+    return Json(bus_->listen(call.caller.window, std::move(*event), std::move(*target), *handler));
+  }
+
+  Result<Json> emit(Invocation& call) {
+    auto event = event_arg(call);
+    if (!event) return event.error();
+    auto it = call.args.find("payload");
+    Json payload = it == call.args.end() ? Json(nullptr) : *it;
+    if (call.command == "emit") {
+      deliver(call.app, bus_->emit(*event, payload));
+      return Json(nullptr);
+    }
+    auto target = target_label(call);
+    if (!target) return target.error();
+    deliver(call.app, *target ? bus_->emit_to(**target, *event, payload) : bus_->emit(*event, payload));
+    return Json(nullptr);
+  }
+
+  std::shared_ptr<EventBus> bus_ = std::make_shared<EventBus>();
+};
+
+}  // namespace
+
+std::unique_ptr<Facility> make_event_facility() { return std::make_unique<EventFacility>(); }
+
+}  // namespace umbra

@@ -1,0 +1,98 @@
+#include "umbra/facilities/builtin/path_facility.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <filesystem>
+
+#include "umbra/app/app_handle.h"
+#include "umbra/facilities/builtin/base_directory.h"
+#include "umbra/facilities/builtin/command_args.h"
+#include "umbra/facilities/builtin/posix_path.h"
+
+namespace umbra {
+namespace {
+
+std::optional<std::string> env_var(std::string_view name) {
+  const char* v = std::getenv(std::string(name).c_str());
+  if (!v || !*v) return std::nullopt;
+  return std::string(v);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+DirectoryEnvironment directory_environment(const std::string& identifier) {
+  DirectoryEnvironment e;
+  e.env = env_var;
+  e.identifier = identifier;
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) e.executable_dir = exe.parent_path().string();
+  auto home = env_var("HOME");
+  std::string config = env_var("XDG_CONFIG_HOME").value_or(home ? *home + "/.config" : "");
+  if (home && !config.empty()) e.user_dirs = parse_user_dirs(read_file(config + "/user-dirs.dirs"), *home);
+  return e;
+}
+
+std::string current_dir() {
+  std::error_code ec;
+  auto cwd = std::filesystem::current_path(ec);
+  return ec ? std::string("/") : cwd.string();
+}
+
+template <class F>
+Result<Json> with_path(Invocation& call, F&& f) {
+  auto path = string_arg(call, "path");
+  if (!path) return path.error();
+  return Json(f(*path));
+}
+
+Result<Json> resolve_directory(Invocation& call) {
+  auto dir = unsigned_arg(call, "directory");
+  if (!dir) return dir.error();
+  if (*dir < 1 || *dir > static_cast<std::uint64_t>(kLastBaseDirectory))
+    return invalid_arg(call, "directory", "a base directory");
+  auto extra = optional_string_arg(call, "path");
+  if (!extra) return extra.error();
+  auto base = base_directory(static_cast<BaseDirectory>(*dir), directory_environment(call.app.config().identifier));
+  if (!base) return base.error();
+  if (!*extra || (*extra)->empty()) return Json(*base);
+  return Json(posix_path::join({*base, **extra}));
+}
+
+class PathFacility : public Facility {
+ public:
+  std::string_view name() const override { return "path"; }
+
+  std::optional<Result<Json>> invoke(Invocation& call) override {
+    const std::string& c = call.command;
+    if (c == "basename") {
+      auto ext = optional_string_arg(call, "ext");
+      if (!ext) return Result<Json>(ext.error());
+      return with_path(call, [&](const std::string& p) { return posix_path::basename(p, ext->value_or("")); });
+    }
+    if (c == "dirname") return with_path(call, [](const std::string& p) { return posix_path::dirname(p); });
+    if (c == "extname") return with_path(call, [](const std::string& p) { return posix_path::extname(p); });
+    if (c == "is_absolute") return with_path(call, [](const std::string& p) { return posix_path::is_absolute(p); });
+    if (c == "normalize") return with_path(call, [](const std::string& p) { return posix_path::normalize(p); });
+    if (c == "join" || c == "resolve") {
+      auto paths = string_list_arg(call, "paths");
+      if (!paths) return Result<Json>(paths.error());
+      return Result<Json>(Json(c == "join" ? posix_path::join(*paths) : posix_path::resolve(current_dir(), *paths)));
+    }
+    if (c == "resolve_directory") return resolve_directory(call);
+    return std::nullopt;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Facility> make_path_facility() { return std::make_unique<PathFacility>(); }
+
+}  // namespace umbra

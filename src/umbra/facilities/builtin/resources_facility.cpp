@@ -1,0 +1,30 @@
+#include "umbra/facilities/builtin/resources_facility.h"
+
+#include <limits>
+
+#include "umbra/app/resource_table.h"
+#include "umbra/facilities/builtin/command_args.h"
+
+namespace umbra {
+namespace {
+
+class ResourcesFacility : public Facility {
+ public:
+  std::string_view name() const override { return "resources"; }
+
+  std::optional<Result<Json>> invoke(Invocation& call) override {
+    if (call.command != "close") return std::nullopt;
+    auto rid = unsigned_arg(call, "rid");
+    if (!rid) return Result<Json>(rid.error());
+    // The table is the calling web view's own: a page cannot close another's handles.
+    if (*rid > std::numeric_limits<std::uint32_t>::max() || !call.resources.close(static_cast<std::uint32_t>(*rid)))
+      return Result<Json>(make_error("resource id " + std::to_string(*rid) + " is invalid"));
+    return Result<Json>(Json(nullptr));
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Facility> make_resources_facility() { return std::make_unique<ResourcesFacility>(); }
+
+}  // namespace umbra
