@@ -1,0 +1,137 @@
+#include "umbra/backends/gtk/gtk_backend.h"
+
+#include <glib-unix.h>
+
+#include <csignal>
+
+#include "umbra/backends/gtk/gtk_state.h"
+#include "umbra/backends/gtk/gtk_window.h"
+#include "umbra/backends/gtk/main_thread.h"
+#include "umbra/backends/gtk/menus.h"
+#include "umbra/backends/gtk/missing_runtime_dialog_gtk.h"
+#include "umbra/backends/gtk/runtime_check.h"
+#include "umbra/backends/gtk/tray_icon.h"
+#include "umbra/backends/gtk/window_ops.h"
+#include "umbra/backends/gtk/window_queries.h"
+
+namespace umbra {
+namespace {
+
+gboolean quit_with_zero(gpointer data) {
+  // The system asks the program to end: the same as an application exit with 0.
+  auto& state = *static_cast<GtkState*>(data);
+  state.exit_code = 0;
+  if (gtk_main_level() > 0) gtk_main_quit();
+  return G_SOURCE_CONTINUE;
+}
+
+// Runs a main-thread-only call now when on the main thread, else queues it.
+template <class F>
+void on_main(const GtkState& s, F&& f) {
+  if (std::this_thread::get_id() == s.main_thread) f();
+  else post_to_main(std::forward<F>(f));
+}
+
+}  // namespace
+
+GtkBackend::GtkBackend() : s_(std::make_unique<GtkState>()) {}
+
+GtkBackend::~GtkBackend() {
+  s_->sink = nullptr;
+  for (guint source : s_->sources) g_source_remove(source);
+  if (s_->initialised) {
+    destroy_all_windows(*s_);
+    release_all_trays(*s_);
+    release_all_menus(*s_);
+    unwatch_system_theme(*s_);
+  }
+  for (auto& [key, context] : s_->contexts) g_object_unref(context);
+}
+
+Status GtkBackend::init() {
+  s_->main_thread = std::this_thread::get_id();
+  // Without the program's arguments: --display, --gtk-module and the like are not GTK's to act on.
+  if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the display");
+  s_->initialised = true;
+  // Installed now, so that a signal before the loop starts still ends it cleanly.
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) s_->sources.push_back(g_unix_signal_add(sig, quit_with_zero, s_.get()));
+  watch_system_theme(*s_);
+  return ok_status();
+}
+
+std::optional<std::string> GtkBackend::webview_runtime_version() { return installed_webkit_version(); }
+
+void GtkBackend::show_missing_runtime_dialog(const MissingRuntimeDialog& dialog) {
+  run_missing_runtime_dialog(dialog, [this](const std::string& url) { open_with_default_handler(url); });
+}
+
+int GtkBackend::run(BackendSink& sink) {
+  s_->sink = &sink;
+  post_to_main([this] { notify_sink(*s_, [](BackendSink& k) { k.on_ready(); }); });
+  gtk_main();
+  s_->sink = nullptr;
+  return s_->exit_code;
+}
+
+void GtkBackend::request_exit(int code) {
+  s_->exit_code = code;
+  post_to_main([] {
+    if (gtk_main_level() > 0) gtk_main_quit();
+  });
+}
+
+void GtkBackend::post(std::function<void()> task) { post_to_main(std::move(task)); }
+
+bool GtkBackend::is_main_thread() const { return std::this_thread::get_id() == s_->main_thread; }
+
+void GtkBackend::open_with_default_handler(const std::string& url) {
+  GError* error = nullptr;
+  // A desktop without a handler for the link is not an error worth reporting.
+  if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) g_clear_error(&error);
+}
+
+Result<WindowId> GtkBackend::create_window(const WindowSettings& settings, const WebViewSetup& webview) {
+  return create_gtk_window(*s_, settings, webview);
+}
+
+Status GtkBackend::window_op(WindowId window, WindowOp op) { return apply_window_op(*s_, window, op); }
+
+Result<WindowState> GtkBackend::window_state(WindowId window) {
+  WindowEntry* w = s_->window(window);
+  if (!w) return make_error("window not found");
+  return read_window_state(*s_, *w);
+}
+
+std::vector<Monitor> GtkBackend::monitors() { return read_monitors(); }
+
+PhysicalPosition GtkBackend::cursor_position() { return read_cursor_position(); }
+
+void GtkBackend::eval_script(WindowId window, std::string script) {
+  WindowEntry* w = s_->window(window);
+  if (!w) return;
+  webkit_web_view_evaluate_javascript(w->view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+Result<MenuItemId> GtkBackend::create_menu_item(const MenuItemSpec& spec) { return make_menu_item(*s_, spec); }
+
+Result<MenuId> GtkBackend::create_menu(const std::vector<MenuItemId>& items) { return make_menu(*s_, items); }
+
+Result<TrayId> GtkBackend::create_tray(const TraySpec& spec) { return make_tray(*s_, spec); }
+
+// Handles of menus may be dropped on any thread; GTK is touched on the main one.
+void GtkBackend::destroy_menu_item(MenuItemId item) {
+  on_main(*s_, [s = s_.get(), item] { release_menu_item(*s, item); });
+}
+
+void GtkBackend::destroy_menu(MenuId menu) {
+  on_main(*s_, [s = s_.get(), menu] { release_menu(*s, menu); });
+}
+
+void GtkBackend::destroy_tray(TrayId tray) {
+  on_main(*s_, [s = s_.get(), tray] { release_tray(*s, tray); });
+}
+
+std::unique_ptr<Backend> make_gtk_backend() { return std::make_unique<GtkBackend>(); }
+
+}  // namespace umbra

@@ -1,0 +1,14 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "umbra/app/backend.h"
+
+namespace umbra {
+
+// A modal error message box with one OK button; its link is handed to
+// open_link and the box stays open. Returns when the box is dismissed.
+void run_missing_runtime_dialog(const MissingRuntimeDialog& dialog,
+                                const std::function<void(const std::string&)>& open_link);
+
+}  // namespace umbra
