@@ -147,12 +147,14 @@ bool SingleInstanceGuard::send_handover(const std::string& payload) const {
   timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
 
-  bool sent = false;
   int rc;
   do {
     rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof(*addr));
   } while (rc != 0 && errno == EINTR);
-  if (rc == 0) {
+  // A listener was reached: like a message window that was found, it counts
+  // as the running instance whatever it then does with the message.
+  bool reached = rc == 0;
+  if (reached) {
     auto header = encode_handover_header({kHandoverTag, static_cast<std::uint32_t>(payload.size())});
     std::vector<std::uint8_t> frame(header.begin(), header.end());
     frame.insert(frame.end(), payload.begin(), payload.end());
@@ -163,10 +165,9 @@ bool SingleInstanceGuard::send_handover(const std::string& payload) const {
       if (w <= 0) break;
       done += static_cast<std::size_t>(w);
     }
-    sent = done == frame.size();
   }
   ::close(fd);
-  return sent;
+  return reached;
 }
 
 void SingleInstanceGuard::listen_loop() {

@@ -69,6 +69,7 @@ class SingleInstanceGuard {
 
  private:
   Status become_first();
+  // Whether a listener was reached (and so another instance runs).
   bool send_handover(const std::string& payload) const;
   void listen_loop();
   void serve(int connection) const;
