@@ -1,0 +1,168 @@
+"""Runs the real program under a private X server, as a user would meet it.
+
+Each case gets its own Xvfb display and fresh HOME/XDG folders, so that cases
+run in parallel and leave nothing behind. Waits are bounded hang guards, never
+assertions about speed.
+"""
+import contextlib
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+HANG_GUARD = 60.0
+
+
+class Failure(Exception):
+    pass
+
+
+def check(cond, message):
+    if not cond:
+        raise Failure(message)
+
+
+def wait_for(pred, what, timeout=HANG_GUARD, interval=0.1):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = pred()
+        if value:
+            return value
+        time.sleep(interval)
+    raise Failure("timed out waiting for " + what)
+
+
+def _free_display():
+    for n in range(200, 600):
+        if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n):
+            return n
+    raise Failure("no free display number")
+
+
+class Session:
+    """A display, a user environment and the processes started in it."""
+
+    def __init__(self, program, window_manager=False, tray=False):
+        self.program = program
+        self.root = tempfile.mkdtemp(prefix="nalvio-e2e-")
+        self.procs = []
+        self.env = dict(os.environ)
+        for k in list(self.env):
+            if k.startswith(("XDG_", "DBUS_", "WAYLAND")):
+                del self.env[k]
+        for name in ("home", "runtime", "data", "cache", "config"):
+            os.makedirs(os.path.join(self.root, name), mode=0o700)
+        self.env.update({
+            "HOME": os.path.join(self.root, "home"),
+            "XDG_RUNTIME_DIR": os.path.join(self.root, "runtime"),
+            "XDG_DATA_HOME": os.path.join(self.root, "data"),
+            "XDG_CACHE_HOME": os.path.join(self.root, "cache"),
+            "XDG_CONFIG_HOME": os.path.join(self.root, "config"),
+            "DBUS_SESSION_BUS_ADDRESS": "disabled:",
+            "NO_AT_BRIDGE": "1",
+            "ASAN_OPTIONS": "detect_leaks=0",
+        })
+        self._start_display()
+        if window_manager:
+            self.spawn(["openbox", "--sm-disable"], quiet=True)
+            wait_for(lambda: "_NET_SUPPORTING_WM_CHECK" in self.xprop_root(), "the window manager")
+        if tray:
+            self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                        "--heighttype", "pixel", "--height", "32"], quiet=True)
+            wait_for(lambda: self.search(["--class", "trayer"]), "the notification area")
+
+    def _start_display(self):
+        for _ in range(5):
+            n = _free_display()
+            p = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.env["DISPLAY"] = ":%d" % n
+            try:
+                wait_for(lambda: p.poll() is not None or self._display_up(), "Xvfb", timeout=15)
+            except Failure:
+                p.kill()
+                continue
+            if p.poll() is None:
+                self.xvfb = p
+                return
+        raise Failure("could not start Xvfb")
+
+    def _display_up(self):
+        return subprocess.run(["xdpyinfo"], env=self.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0
+
+    def spawn(self, argv, quiet=False, env=None, cwd=None):
+        out = subprocess.DEVNULL if quiet else subprocess.PIPE
+        p = subprocess.Popen(argv, env=env or self.env, stdout=out, stderr=out, cwd=cwd or self.root)
+        self.procs.append(p)
+        return p
+
+    def launch(self, *args, env_extra=None, cwd=None):
+        env = dict(self.env)
+        env.update(env_extra or {})
+        return self.spawn([self.program, *args], env=env, cwd=cwd)
+
+    def run(self, argv, **kw):
+        return subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=HANG_GUARD, **kw)
+
+    def xdotool(self, *args):
+        return self.run(["xdotool", *args]).stdout.strip()
+
+    def search(self, args):
+        out = self.run(["xdotool", "search", "--onlyvisible", *args]).stdout.split()
+        return [int(w) for w in out]
+
+    def search_any(self, args):
+        return [int(w) for w in self.run(["xdotool", "search", *args]).stdout.split()]
+
+    def xprop_root(self):
+        return self.run(["xprop", "-root"]).stdout
+
+    def xprop(self, window, *props):
+        return self.run(["xprop", "-id", str(window), *props]).stdout
+
+    def geometry(self, window):
+        out = self.run(["xwininfo", "-id", str(window)]).stdout
+        vals = {}
+        for line in out.splitlines():
+            line = line.strip()
+            for key in ("Width", "Height", "Absolute upper-left X", "Absolute upper-left Y", "Map State"):
+                if line.startswith(key + ":"):
+                    vals[key] = line.split(":", 1)[1].strip()
+        return vals
+
+    def is_viewable(self, window):
+        return self.geometry(window).get("Map State") == "IsViewable"
+
+    def main_window(self, visible=True):
+        args = ["--name", "^Nalvio$"]
+        return wait_for(lambda: (self.search(args) if visible else self.search_any(args)), "the window \"Nalvio\"")[0]
+
+    def screenshot(self, path, window="root"):
+        self.run(["import", "-window", str(window), path])
+        return path
+
+    def wait_exit(self, proc, timeout=HANG_GUARD):
+        try:
+            return proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("process %d did not end" % proc.pid)
+
+    def close(self):
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.kill()
+                with contextlib.suppress(Exception):
+                    p.wait(timeout=10)
+        if getattr(self, "xvfb", None):
+            self.xvfb.kill()
+            self.xvfb.wait()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
