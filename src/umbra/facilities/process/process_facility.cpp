@@ -1,0 +1,39 @@
+#include "umbra/facilities/process/process_facility.h"
+
+#include "umbra/app/app_handle.h"
+#include "umbra/app/invocation.h"
+
+namespace umbra {
+namespace {
+
+class ProcessFacility final : public Facility {
+ public:
+  std::string_view name() const override { return "process"; }
+
+  std::optional<Result<Json>> invoke(Invocation& call) override {
+    if (call.command == "restart") {
+      // The event loop ends with the reserved restart code; the framework
+      // then starts the executable again with this process's arguments.
+      call.app.restart();
+      return Result<Json>(Json(nullptr));
+    }
+    if (call.command == "exit") {
+      int code = 0;
+      if (call.args.is_object() && call.args.contains("code")) {
+        const Json& c = call.args["code"];
+        if (!c.is_number_integer() || c.get<std::int64_t>() < INT32_MIN || c.get<std::int64_t>() > INT32_MAX)
+          return Result<Json>(make_error("invalid argument `code`: expected a 32-bit integer"));
+        code = static_cast<int>(c.get<std::int64_t>());
+      }
+      call.app.exit(code);
+      return Result<Json>(Json(nullptr));
+    }
+    return std::nullopt;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Facility> make_process_facility() { return std::make_unique<ProcessFacility>(); }
+
+}  // namespace umbra
