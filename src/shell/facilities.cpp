@@ -1,5 +1,7 @@
 #include "shell/facilities.h"
 
+#include "umbra/facilities/single_instance/single_instance_facility.h"
+
 namespace nalvio {
 namespace {
 
@@ -14,8 +16,8 @@ class Placeholder : public umbra::Facility {
 
 }  // namespace
 
-std::unique_ptr<umbra::Facility> make_single_instance(SecondInstanceHandler) {
-  return std::make_unique<Placeholder>("single-instance");
+std::unique_ptr<umbra::Facility> make_single_instance(SecondInstanceHandler handler) {
+  return umbra::make_single_instance_facility(handler);
 }
 std::unique_ptr<umbra::Facility> make_updater() { return std::make_unique<Placeholder>("updater"); }
 std::unique_ptr<umbra::Facility> make_process() { return std::make_unique<Placeholder>("process"); }

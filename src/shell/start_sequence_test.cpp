@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 
 #include "context/build_app_context.h"
 #include "shell/run.h"
@@ -24,6 +25,10 @@ struct TestPlatform {
   std::function<void(TestBackend&, umbra::AppHandle&)> script;
 
   TestPlatform() {
+    // A runtime folder of its own, so that parallel tests never meet each
+    // other's single-instance guard.
+    char dir[] = "/tmp/nalvio-shell-test-XXXXXX";
+    if (mkdtemp(dir)) setenv("XDG_RUNTIME_DIR", dir, 1);
     platform.file_table = [] { return context::make_embedded_file_table(); };
     platform.build_context = [](context::EmbeddedFileTable t) { return context::build_app_context(std::move(t)); };
     platform.make_backend = [this] {

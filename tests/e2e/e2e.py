@@ -112,6 +112,119 @@ def page_renders_from_the_embedded_table(program, artifacts):
         check(s.wait_exit(p) == 0, "SIGTERM did not end the program with 0")
 
 
+
+def hide_through_window_manager(s, win):
+    """A real close request: the window manager sends WM_DELETE_WINDOW."""
+    s.run(["wmctrl", "-i", "-c", hex(win)])
+    wait_for(lambda: not s.is_viewable(win), "the window to hide")
+
+
+def same_picture(s, a, b):
+    out = s.run(["compare", "-metric", "AE", a, b, "null:"])
+    return out.stderr.strip() == "0"
+
+
+@case
+def close_request_hides_and_keeps_the_page(program, artifacts):
+    with Session(program, window_manager=True) as s:
+        p = s.launch()
+        win = s.main_window()
+        before = os.path.join(artifacts, "before-close.png")
+        after = os.path.join(artifacts, "after-raise.png")
+        time.sleep(2.0)  # let the page settle before the first picture
+        s.screenshot(before, win)
+        hide_through_window_manager(s, win)
+        time.sleep(0.5)
+        check(p.poll() is None, "closing the window ended the program")
+        # A second launch brings the same window back, page untouched.
+        later = s.launch()
+        check(s.wait_exit(later) == 0, "the later launch did not end with 0")
+        wait_for(lambda: s.is_viewable(win), "the window to come back")
+        time.sleep(0.5)
+        s.screenshot(after, win)
+        check(same_picture(s, before, after), "the page changed across hide and raise")
+        p.send_signal(signal.SIGTERM)
+        check(s.wait_exit(p) == 0, "SIGTERM did not end the program with 0")
+
+
+@case
+def later_launches_hand_over_and_raise_the_first(program, artifacts):
+    with Session(program, window_manager=True) as s:
+        first = s.launch()
+        win = s.main_window()
+        windows_before = sorted(s.search_any(["--name", "^Nalvio$"]))
+        for args in ([], ["--flag", "a|b", "file name.txt"]):
+            hide_through_window_manager(s, win)
+            later = s.launch(*args)
+            code = s.wait_exit(later)
+            check(code == 0, "later launch %r ended with %d" % (args, code))
+            wait_for(lambda: s.is_viewable(win), "the first window to come forward")
+            check(sorted(s.search_any(["--name", "^Nalvio$"])) == windows_before, "the later launch made a window")
+        check(first.poll() is None, "the first instance ended")
+        first.send_signal(signal.SIGTERM)
+        check(s.wait_exit(first) == 0, "SIGTERM did not end the program with 0")
+
+
+@case
+def a_killed_first_instance_leaves_no_stale_guard(program, artifacts):
+    with Session(program) as s:
+        first = s.launch()
+        s.main_window()
+        first.send_signal(signal.SIGKILL)
+        s.wait_exit(first)
+        wait_for(lambda: not s.search(["--name", "^Nalvio$"]), "the killed window to go")
+        second = s.launch()
+        s.main_window()
+        check(second.poll() is None, "the next launch did not start as a full instance")
+        second.send_signal(signal.SIGTERM)
+        check(s.wait_exit(second) == 0, "SIGTERM did not end the program with 0")
+
+
+def tray_icon(s):
+    """The program's icon: the window embedded in the notification area."""
+    trayer = s.search(["--class", "trayer"])[0]
+
+    def embedded():
+        tree = s.run(["xwininfo", "-children", "-id", str(trayer)]).stdout
+        ids = [int(line.split()[0], 16) for line in tree.splitlines()
+               if line.strip().startswith("0x") and "children" not in line]
+        return [i for i in ids if s.is_viewable(i)]
+
+    return wait_for(embedded, "the tray icon to be embedded")[0]
+
+
+def click(s, window, button):
+    s.xdotool("mousemove", "--window", str(window), "8", "8")
+    s.xdotool("click", str(button))
+
+
+@case
+def tray_left_click_raises_and_right_click_menu_quits(program, artifacts):
+    with Session(program, window_manager=True, tray=True) as s:
+        p = s.launch()
+        win = s.main_window()
+        icon = tray_icon(s)
+        hide_through_window_manager(s, win)
+        click(s, icon, 1)
+        wait_for(lambda: s.is_viewable(win), "a left click to raise the window")
+        hide_through_window_manager(s, win)
+        click(s, icon, 3)
+        time.sleep(0.5)
+        menus = wait_for(lambda: [w for w in s.search(["--name", ""]) if w not in (win, icon)
+                                  and "_NET_WM_WINDOW_TYPE_POPUP_MENU" in s.xprop(w, "_NET_WM_WINDOW_TYPE")],
+                         "the tray menu")
+        check(not s.is_viewable(win), "a right click raised the window")
+        s.screenshot(os.path.join(artifacts, "tray-menu.png"))
+        g = s.geometry(menus[0])
+        x = int(g["Absolute upper-left X"]) + int(g["Width"]) // 2
+        y = int(g["Absolute upper-left Y"]) + int(g["Height"]) * 3 // 4  # the second item: "Salir"
+        s.xdotool("mousemove", str(x), str(y))
+        time.sleep(0.3)
+        s.xdotool("click", "1")
+        code = s.wait_exit(p)
+        check(code == 0, "\"Salir\" ended the program with %d" % code)
+
+
 def main():
     name, program, artifacts = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]
     os.makedirs(artifacts, exist_ok=True)
