@@ -1,0 +1,134 @@
+// The real bridge in a real web view: the framework with the GTK backend,
+// the real grants plus a test facility "e2e", and a test page that runs the
+// cases through the page library and reports what it saw.
+//
+//   bridge_webview_probe --frame=URL [--bench=N]
+// Prints "REPORT <json>" once the page has reported, then ends with 0.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "context/permissions/build_command_authority.h"
+#include "context/permissions/permission_catalogue.h"
+#include "umbra/app/builder.h"
+#include "umbra/app/manager.h"
+#include "umbra/backends/gtk/gtk_backend.h"
+#include "umbra/facilities/builtin/command_args.h"
+
+namespace {
+
+using namespace umbra;
+
+std::optional<std::string> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Files from the test's pages first, then from the web build output.
+class DirectorySource : public AppFileSource {
+ public:
+  DirectorySource(std::string index) : index_(std::move(index)) {}
+  void on_setup(AppHandle&) override {}
+  std::optional<std::vector<std::uint8_t>> open_file(std::string_view key) const override {
+    std::optional<std::string> text;
+    if (key == "/index.html") text = index_;
+    if (!text && key.find("..") == std::string_view::npos) text = read_file(std::string(BRIDGE_WEB_BUILD) + std::string(key));
+    if (!text) return std::nullopt;
+    return std::vector<std::uint8_t>(text->begin(), text->end());
+  }
+  std::vector<FileView> list_files() const override { return {}; }
+  std::vector<ContentHash> content_hashes_for(std::string_view) const override { return {}; }
+
+ private:
+  std::string index_;
+};
+
+class E2eFacility : public Facility {
+ public:
+  std::string_view name() const override { return "e2e"; }
+  std::optional<Result<Json>> invoke(Invocation& call) override {
+    if (call.command == "stream") {
+      auto it = call.args.find("onEvent");
+      auto count = unsigned_arg(call, "count");
+      if (it == call.args.end() || !count) return Result<Json>(make_error("stream: bad arguments"));
+      auto channel = call.app.manager().make_channel(call.caller.window, *it);
+      if (!channel) return Result<Json>(channel.error());
+      for (std::uint64_t i = 0; i < *count; ++i) channel->send(Json{{"n", i}});
+      return Result<Json>(Json(nullptr));
+    }
+    if (call.command == "report") {
+      auto it = call.args.find("results");
+      std::printf("REPORT %s\n", (it == call.args.end() ? Json(nullptr) : *it).dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
+      std::fflush(stdout);
+      call.app.exit(0);
+      return Result<Json>(Json(nullptr));
+    }
+    return std::nullopt;
+  }
+};
+
+// The real grants, plus the test facility's two commands for the main window's own pages.
+std::shared_ptr<const CommandAuthority> authority() {
+  auto real = nalvio::context::build_command_authority(nalvio::context::build_permission_catalogue());
+  if (!real) return nullptr;
+  GrantTable grants = real->grants();
+  CommandGrant grant;
+  grant.windows.push_back(*LabelPattern::compile("main"));
+  grant.origin = LocalOrigin{};
+  grants["plugin:e2e|report"] = {grant};
+  grants["plugin:e2e|stream"] = {grant};
+  return std::make_shared<const CommandAuthority>(nalvio::context::build_permission_catalogue(), std::move(grants),
+                                                  DenyTable{}, CommandScopeTable{}, GlobalScopeTable{}, false);
+}
+
+void replace(std::string& text, const std::string& what, const std::string& with) {
+  auto at = text.find(what);
+  if (at != std::string::npos) text.replace(at, what.size(), with);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string frame, bench = "0";
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.rfind("--frame=", 0) == 0) frame = a.substr(8);
+    if (a.rfind("--bench=", 0) == 0) bench = a.substr(8);
+  }
+  auto page = read_file(std::string(BRIDGE_TEST_PAGES) + "/index.html");
+  if (!page) {
+    std::fprintf(stderr, "test page missing\n");
+    return 2;
+  }
+  replace(*page, "@FRAME_URL@", frame);
+  replace(*page, "@BENCH@", bench);
+
+  ApplicationContext context;
+  context.config.product_name = "Nalvio";
+  context.config.version = "1.153.0";
+  context.config.identifier = "com.nalvio.bridge-test";
+  WindowSettings main;
+  main.title = "Nalvio";
+  main.width = 1024;
+  main.height = 700;
+  context.config.windows = {main};
+  context.authority = authority();
+  context.assets = std::make_shared<DirectorySource>(*page);
+
+  Builder builder;
+  builder.plugin(std::make_unique<E2eFacility>());
+  builder.on_window_event([](WindowHandle& window, WindowEvent& event) {
+    if (auto* close = std::get_if<CloseRequested>(&event)) {
+      close->prevent_close();
+      (void)window.hide();
+    }
+  });
+  auto app = builder.build(std::move(context), make_gtk_backend());
+  if (!app) {
+    std::fprintf(stderr, "build failed: %s\n", app.error().message.c_str());
+    return 2;
+  }
+  return (*app)->run();
+}
