@@ -62,8 +62,9 @@ Result<bool> read_flag(const Json& args, const char* key) {
 Result<std::uint32_t> read_rid(const Json& args, const char* key) {
   const Json* v = arg(args, key);
   if (!v) return make_error(std::string("missing required argument `") + key + "`");
-  if (!v->is_number_unsigned() || v->get<std::uint64_t>() > UINT32_MAX) return invalid(key, "a resource id");
-  return static_cast<std::uint32_t>(v->get<std::uint64_t>());
+  if (!v->is_number_integer() || v->get<std::int64_t>() < 0 || v->get<std::int64_t>() > UINT32_MAX)
+    return invalid(key, "a resource id");
+  return static_cast<std::uint32_t>(v->get<std::int64_t>());
 }
 
 }  // namespace umbra::updater
