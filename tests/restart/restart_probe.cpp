@@ -1,0 +1,47 @@
+// A small program on the framework with the real single-instance guard. Its
+// first run asks for a restart; the copy that the restart starts must become
+// the first instance (the guard was released) and sees the same arguments.
+// usage: restart_probe RECORD_FILE [ARGS...]
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "context/config/app_config.h"
+#include "umbra/app/builder.h"
+#include "umbra/app/manager.h"
+#include "umbra/backends/test/test_backend.h"
+#include "umbra/facilities/single_instance/single_instance_facility.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  std::string record = argv[1];
+  bool restarted = std::ifstream(record).good();
+  std::string args;
+  for (int i = 2; i < argc; ++i) args += std::string(" ") + argv[i];
+
+  umbra::ApplicationContext ctx;
+  ctx.config = *nalvio::context::make_app_config();
+  ctx.config.identifier = "app.nalvio.desktop.restart-probe";
+  ctx.config.plugins.clear();
+  ctx.package_info = *nalvio::context::make_package_info();
+
+  umbra::Builder builder;
+  builder.plugin(umbra::make_single_instance_facility([&](umbra::AppHandle&, std::vector<std::string>, std::string) {
+    std::ofstream(record, std::ios::app) << "handed-over\n";
+  }));
+  auto backend = std::make_unique<umbra::TestBackend>();
+  backend->on_loop_start = [&](umbra::TestBackend& b) {
+    std::ofstream(record, std::ios::app) << (restarted ? "second" : "first") << args << "\n";
+    if (restarted) {
+      b.request_exit(0);
+    } else {
+      umbra::AppHandle(static_cast<umbra::Manager&>(*b.sink())).restart();
+    }
+  };
+  auto app = builder.build(std::move(ctx), std::move(backend));
+  if (!app) {
+    std::cerr << app.error().message << "\n";
+    return 101;
+  }
+  return (*app)->run();
+}

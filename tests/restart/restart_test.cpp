@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#ifndef RESTART_PROBE
+#error RESTART_PROBE must name the probe program
+#endif
+
+namespace {
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(Restart, StartsAgainWithTheSameArgumentsAndIsNotRefusedByTheGuard) {
+  char dir[] = "/tmp/nalvio-restart-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  setenv("XDG_RUNTIME_DIR", dir, 1);
+  std::string record = std::string(dir) + "/record";
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl(RESTART_PROBE, RESTART_PROBE, record.c_str(), "--one", "two words", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);  // the old process ends with 0 after a restart
+
+  // The new process is not waited for by the old one: poll its record (hang guard only).
+  std::string text;
+  for (int i = 0; i < 600 && text.find("second") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    text = read_all(record);
+  }
+  EXPECT_EQ(text, "first --one two words\nsecond --one two words\n");
+}
+
+}  // namespace
