@@ -1,5 +1,9 @@
-// Shows the build's version under the brand.
+import { runUpdateRoad } from '/_app/immutable/chunks/update-road.js';
+
+// The root layout: the build's version under the brand, then the update road.
 export async function mount(target, env) {
+	const overlay = document.getElementById('update-overlay');
+	if (overlay) runUpdateRoad(overlay);
 	const line = target.querySelector('#app-version');
 	if (!line) return;
 	try {
