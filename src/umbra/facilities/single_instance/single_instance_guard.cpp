@@ -139,7 +139,7 @@ Status SingleInstanceGuard::become_first() {
 
 bool SingleInstanceGuard::send_handover(const std::string& payload) const {
   auto addr = socket_address(paths_.socket);
-  if (!addr || payload.size() > kMaxHandoverBytes) return false;
+  if (!addr) return false;
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   // On a Unix socket the send timeout also bounds a blocking connect.
@@ -154,7 +154,7 @@ bool SingleInstanceGuard::send_handover(const std::string& payload) const {
   // A listener was reached: like a message window that was found, it counts
   // as the running instance whatever it then does with the message.
   bool reached = rc == 0;
-  if (reached) {
+  if (reached && payload.size() <= kMaxHandoverBytes) {
     auto header = encode_handover_header({kHandoverTag, static_cast<std::uint32_t>(payload.size())});
     std::vector<std::uint8_t> frame(header.begin(), header.end());
     frame.insert(frame.end(), payload.begin(), payload.end());
