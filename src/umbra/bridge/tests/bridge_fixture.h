@@ -78,12 +78,17 @@ class BridgeApp {
     auto answer = std::make_shared<Answer>();
     auto mu = std::make_shared<std::mutex>();
     auto done = std::make_shared<std::atomic<bool>>(false);
-    backend->deliver_ipc(from, std::move(message), [answer, mu, done](bool ok, std::string payload) {
-      std::lock_guard lock(*mu);
-      answer->ok = ok;
-      answer->payload = std::move(payload);
-      ++answer->times;
-      *done = true;
+    TestBackend* b = backend;
+    backend->deliver_ipc(from, std::move(message), [answer, mu, done, b](bool ok, std::string payload) {
+      {
+        std::lock_guard lock(*mu);
+        answer->ok = ok;
+        answer->payload = std::move(payload);
+        ++answer->times;
+        *done = true;
+      }
+      // Wakes the loop, as a real backend's hand-back to the main thread would.
+      b->post([] {});
     });
     backend->pump_until([&] { return done->load(); });
     std::lock_guard lock(*mu);
