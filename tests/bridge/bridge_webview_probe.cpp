@@ -4,6 +4,9 @@
 //
 //   bridge_webview_probe --frame=URL [--bench=N]
 // Prints "REPORT <json>" once the page has reported, then ends with 0.
+//   bridge_webview_probe --app-page
+// Shows the web application's own page in an undecorated window, as the
+// program does, and runs until it is killed (for the title bar test).
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -92,12 +95,15 @@ void replace(std::string& text, const std::string& what, const std::string& with
 
 int main(int argc, char** argv) {
   std::string frame, bench = "0";
+  bool app_page = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    if (a == "--app-page") app_page = true;
     if (a.rfind("--frame=", 0) == 0) frame = a.substr(8);
     if (a.rfind("--bench=", 0) == 0) bench = a.substr(8);
   }
-  auto page = read_file(std::string(BRIDGE_TEST_PAGES) + "/index.html");
+  auto page = read_file(app_page ? std::string(BRIDGE_WEB_BUILD) + "/index.html"
+                                 : std::string(BRIDGE_TEST_PAGES) + "/index.html");
   if (!page) {
     std::fprintf(stderr, "test page missing\n");
     return 2;
@@ -111,8 +117,9 @@ int main(int argc, char** argv) {
   context.config.identifier = "com.nalvio.bridge-test";
   WindowSettings main;
   main.title = "Nalvio";
-  main.width = 1024;
-  main.height = 700;
+  main.width = app_page ? 1280 : 1024;
+  main.height = app_page ? 800 : 700;
+  main.decorations = !app_page;
   context.config.windows = {main};
   context.authority = authority();
   context.assets = std::make_shared<DirectorySource>(*page);

@@ -111,18 +111,32 @@ constexpr const char* kScript = R"JS((function () {
   }
 
   // Drag regions: a press on an element marked data-umbra-drag-region (and
-  // not on a control inside it) moves the window; a double press toggles
-  // maximize.
+  // not on a control inside it) moves the window once the pressed pointer
+  // moves; a double press toggles maximize. The move starts on the first
+  // motion, not on the press itself: the window manager's move grab takes the
+  // pointer, and a press that started it would hide the second click.
+  let pressed = false;
   listen.call(doc, 'mousedown', function (event) {
+    pressed = false;
     if (event.button !== 0 || !(event.target instanceof Element)) return;
     const region = event.target.closest('[data-umbra-drag-region]');
     if (!region) return;
     const control = event.target.closest('button, a, input, select, textarea, [role="button"], [data-umbra-no-drag]');
     if (control && region.contains(control)) return;
     event.preventDefault();
-    const cmd = event.detail === 2 ? 'plugin:window|internal_toggle_maximize' : 'plugin:window|start_dragging';
-    invoke(cmd, {}).catch(function (e) { console.error(e); });
+    if (event.detail === 2) {
+      invoke('plugin:window|internal_toggle_maximize', {}).catch(function (e) { console.error(e); });
+    } else {
+      pressed = true;
+    }
   }, true);
+  listen.call(doc, 'mousemove', function (event) {
+    if (!pressed) return;
+    pressed = false;
+    if ((event.buttons & 1) === 0) return;
+    invoke('plugin:window|start_dragging', {}).catch(function (e) { console.error(e); });
+  }, true);
+  listen.call(doc, 'mouseup', function () { pressed = false; }, true);
 
   Object.defineProperty(window, '@INTERNALS@', {
     value: Object.freeze({
