@@ -112,7 +112,7 @@ Result<Menu> AppHandle::menu(std::vector<MenuItem> items) {
 void AppHandle::exit(int code) { manager_->request_exit(code); }
 void AppHandle::restart() { manager_->request_restart(); }
 void AppHandle::exit_now(int code) { manager_->exit_now(code); }
-void AppHandle::post(std::function<void()> task) { manager_->backend().post(std::move(task)); }
+void AppHandle::post(std::function<void()> task) { manager_->post_guarded(std::move(task)); }
 void AppHandle::run_on_main(const std::function<void()>& task) { manager_->run_on_main(task); }
 void AppHandle::spawn(std::function<void()> task) { manager_->workers().spawn(std::move(task)); }
 ResourceTable& AppHandle::resources(WindowId window) { return manager_->resources(window); }

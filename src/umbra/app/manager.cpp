@@ -263,6 +263,10 @@ void Manager::run_on_main(const std::function<void()>& task) {
   fut.wait();
 }
 
+void Manager::post_guarded(std::function<void()> task) {
+  backend_->post([this, task = std::move(task)] { guarded(task); });
+}
+
 std::string Manager::next_tray_id() {
   return std::to_string(::getpid()) + "-" + std::to_string(++tray_counter_);
 }

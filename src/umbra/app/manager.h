@@ -54,6 +54,8 @@ class Manager : public BackendSink {
   ResourceTable& resources(WindowId window);
 
   void run_on_main(const std::function<void()>& task);
+  // Runs task on the main thread; a fatal error in it ends the program like one in a handler.
+  void post_guarded(std::function<void()> task);
   void request_exit(int code);
   void request_restart();
   [[noreturn]] void exit_now(int code);

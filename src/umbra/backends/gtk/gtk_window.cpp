@@ -1,4 +1,5 @@
 #include "umbra/backends/gtk/gtk_window.h"
+#include "umbra/backends/gtk/load_report.h"
 
 #include <algorithm>
 #include <cmath>
@@ -227,6 +228,7 @@ Result<WindowId> create_gtk_window(GtkState& state, const WindowSettings& settin
   // Registered before the first request, which may come while the window maps.
   WindowId id = w.id;
   state.windows.emplace(id, std::move(entry));
+  report_load_finished_if_asked(w.view);
   webkit_web_view_load_uri(w.view, webview.url.c_str());
   if (settings.visible) {
     gtk_widget_show(GTK_WIDGET(w.window));
