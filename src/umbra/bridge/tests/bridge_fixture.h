@@ -26,7 +26,7 @@ struct Answer {
 
 class BridgeApp {
  public:
-  BridgeApp() {
+  explicit BridgeApp(std::vector<std::unique_ptr<Facility>> plugins = {}) {
     ApplicationContext context;
     context.config.product_name = "Nalvio";
     context.config.version = "1.153.0";
@@ -42,6 +42,7 @@ class BridgeApp {
     if (authority) context.authority = std::make_shared<const CommandAuthority>(std::move(*authority));
 
     Builder builder;
+    for (auto& p : plugins) builder.plugin(std::move(p));
     // Like the shell: a close request hides the window instead.
     builder.on_window_event([this](WindowHandle& window, WindowEvent& event) {
       if (auto* close = std::get_if<CloseRequested>(&event)) {

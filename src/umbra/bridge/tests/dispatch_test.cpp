@@ -246,6 +246,37 @@ TEST(Dispatch, AppPathWebviewAndResources) {
   });
 }
 
+// Stands in for the updater: serves "check" and tells its installer kind.
+class FakeUpdater : public Facility {
+ public:
+  std::string_view name() const override { return "updater"; }
+  std::optional<Result<Json>> invoke(Invocation& call) override {
+    if (call.command == "bundle_type") return Result<Json>(Json("deb"));
+    if (call.command == "check") return Result<Json>(Json(nullptr));
+    return std::nullopt;
+  }
+};
+
+TEST(Dispatch, RegisteredPluginsAnswerTheirGrantedCommands) {
+  {
+    BridgeApp s;
+    s.run([&](TestBackend&, Manager&) {
+      EXPECT_EQ(s.call("plugin:app|bundle_type").payload, "Command bundle_type not found");
+    });
+  }
+  std::vector<std::unique_ptr<Facility>> plugins;
+  plugins.push_back(std::make_unique<FakeUpdater>());
+  BridgeApp s(std::move(plugins));
+  s.run([&](TestBackend&, Manager&) {
+    EXPECT_EQ(s.call("plugin:app|bundle_type").payload, R"("deb")");
+    Answer check = s.call("plugin:updater|check");
+    EXPECT_TRUE(check.ok);
+    EXPECT_EQ(check.payload, "null");
+    // Only through the app facility: the page has no grant for it.
+    EXPECT_EQ(s.call("plugin:updater|bundle_type").payload, refused("plugin:updater|bundle_type"));
+  });
+}
+
 TEST(Dispatch, ChannelDataIsAnsweredWithoutAGrant) {
   BridgeApp s;
   s.run([&](TestBackend& b, Manager& m) {

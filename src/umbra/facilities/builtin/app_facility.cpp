@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "umbra/app/app_handle.h"
+#include "umbra/app/manager.h"
 #include "umbra/facilities/builtin/command_args.h"
 #include "umbra/facilities/builtin/framework_version.h"
 
@@ -26,11 +27,21 @@ class AppFacility : public Facility {
     if (c == "umbra_version") return Result<Json>(Json(std::string(kFrameworkVersion)));
     if (c == "supports_multiple_windows") return Result<Json>(Json(true));
     if (c == "register_listener" || c == "remove_listener") return listener(call);
-    // "bundle_type" is answered once the updater's bundle marker is part of this library.
+    if (c == "bundle_type") return bundle_type(call);
     return std::nullopt;
   }
 
  private:
+  // The installer kind is the updater's knowledge (the packaging step marks
+  // its library); it is asked natively, not through the page's grants. No
+  // updater, or one that does not tell, leaves the command unanswered.
+  static std::optional<Result<Json>> bundle_type(Invocation& call) {
+    Facility* updater = call.app.manager().facility("updater");
+    if (!updater) return std::nullopt;
+    Invocation inner{call.app, "bundle_type", Json::object(), call.caller, call.resources};
+    return updater->invoke(inner);
+  }
+
   // Application-level events (such as a mobile back button) never occur on
   // the desktop; listeners are kept so that removing one behaves.
   Result<Json> listener(Invocation& call) {
