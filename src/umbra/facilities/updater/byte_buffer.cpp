@@ -42,6 +42,8 @@ bool ByteBuffer::reserve(std::size_t capacity) {
   void* p = data_ ? mremap(data_, capacity_, want, MREMAP_MAYMOVE)
                   : mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return false;
+  // Large pages: filling a whole download page by page costs one fault per 4 KiB otherwise.
+  madvise(p, want, MADV_HUGEPAGE);
   data_ = static_cast<std::uint8_t*>(p);
   capacity_ = want;
   return true;
