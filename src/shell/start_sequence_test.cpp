@@ -160,6 +160,25 @@ TEST(StartSequence, BuildFailuresCarryTheStartUpFailureMessage) {
   }
 }
 
+TEST(StartSequence, UpdaterSettingsThatDoNotReadEndStartUp) {
+  for (const char* endpoint : {"http://updates.example/latest.json", "not a url"}) {
+    SCOPED_TRACE(endpoint);
+    TestPlatform t;
+    t.platform.build_context = [endpoint](context::EmbeddedFileTable table) {
+      auto ctx = context::build_app_context(std::move(table));
+      if (ctx) ctx->config.plugins["updater"]["endpoints"] = umbra::Json::array({endpoint});
+      return ctx;
+    };
+    try {
+      run_with(t.platform);
+      FAIL() << "expected a fatal error";
+    } catch (const umbra::FatalError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("error while running the application: ", 0), 0u) << e.what();
+    }
+    EXPECT_TRUE(t.backend->windows.empty());
+  }
+}
+
 TEST(StartSequence, WindowFailureEndsStartUpWith101) {
   TestPlatform t;
   t.configure = [](TestBackend& b) { b.fail.insert("create_window"); };
