@@ -77,7 +77,13 @@ TEST_F(UpdaterFacility, InitialisationRefusesSettingsThatDoNotRead) {
   EXPECT_EQ(empty.call("uninstall", Json::object()).error().message, "not served");
 }
 
-TEST_F(UpdaterFacility, ThisTestProgramIsMarkedAsNsis) { EXPECT_EQ(umbra::bundle_type(), "nsis"); }
+TEST_F(UpdaterFacility, ThisTestProgramIsMarkedAsNsis) {
+  EXPECT_EQ(umbra::bundle_type(), "nsis");
+  FacilityHost host(settings({"/x.json"}, f.key.pubkey()), options());
+  auto kind = host.call("bundle_type", Json::object());
+  ASSERT_TRUE(kind);
+  EXPECT_EQ(*kind, "nsis");
+}
 
 TEST_F(UpdaterFacility, CheckAnswersMetadataWithTheManifestAsReceived) {
   const std::string manifest =

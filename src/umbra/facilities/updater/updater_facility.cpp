@@ -49,6 +49,8 @@ class UpdaterFacility final : public Facility {
     if (call.command == "download") return download(call);
     if (call.command == "download_and_install") return download_and_install(call);
     if (call.command == "install") return install(call);
+    // Asked natively by the app facility's bundle_type; no grant reaches it from a page.
+    if (call.command == "bundle_type") return Result<Json>(Json(std::string(bundle_type())));
     return std::nullopt;
   }
 
