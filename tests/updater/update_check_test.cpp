@@ -68,6 +68,8 @@ TEST_F(UpdateCheck, EndpointRulesInOrder) {
        "the `signature` field was not set on the updater response"},
       {"a dropped connection is remembered", {"/drop", "/status/404"}, {"/drop", "/status/404"}, "error:"},
       {"and passed over when a manifest follows", {"/drop", "/newer.json"}, {"/drop", "/newer.json"}, "update"},
+      {"a 2xx body cut short fails at once", {"/truncate/newer.json", "/newer.json"}, {"/truncate/newer.json"},
+       "transfer closed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,6 +106,16 @@ TEST_F(UpdateCheck, StallLongerThanTheTimeoutFailsAsANetworkError) {
   auto r = check({"/stall"}, options);
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().message.find("timed out"), std::string::npos) << r.error().message;
+}
+
+TEST_F(UpdateCheck, GoesThroughTheGivenProxy) {
+  f.server.put("/newer.json", manifest("1.153.1"));
+  CheckOptions options;
+  options.proxy = "http://127.0.0.1:1";  // nothing listens there
+  auto r = check({"/newer.json"}, options);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(requested_paths(), std::vector<std::string>{});
+  EXPECT_NE(r.error().message.find("127.0.0.1 port 1"), std::string::npos) << r.error().message;
 }
 
 TEST_F(UpdateCheck, UntrustedCertificateFails) {
