@@ -49,6 +49,18 @@ def maximized(win):
     return "_NET_WM_STATE_MAXIMIZED_VERT" in run("xprop", "-id", str(win), "_NET_WM_STATE")
 
 
+def attempt(action, pred, what, tries=4, wait=5):
+    # The page's modules load after the window maps, at a pace the machine's
+    # load decides: the first interaction is repeated until the page takes it.
+    for _ in range(tries):
+        action()
+        try:
+            return wait_for(pred, what, timeout=wait)
+        except Failure:
+            pass
+    raise Failure("timed out waiting for " + what)
+
+
 def click(win, x, y, repeat=1):
     run("xdotool", "mousemove", "--window", str(win), str(x), str(y))
     time.sleep(0.2)
@@ -68,11 +80,8 @@ def main():
         app = subprocess.Popen([probe, "--app-page"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         procs.append(app)
         win = wait_for(lambda: run("xdotool", "search", "--onlyvisible", "--name", "^Nalvio$").split(), "the window")[0]
-        # The page and its title bar module load after the window maps.
-        time.sleep(3)
-
-        click(win, 200, BAR_Y, repeat=2)
-        wait_for(lambda: maximized(win), "a double click on the drag region to maximize")
+        attempt(lambda: click(win, 200, BAR_Y, repeat=2), lambda: maximized(win),
+                "a double click on the drag region to maximize")
 
         click(win, width(win) - BUTTON_WIDTH - BUTTON_WIDTH // 2, BAR_Y)
         wait_for(lambda: not maximized(win), "the maximize button to restore")
