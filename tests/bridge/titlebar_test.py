@@ -40,11 +40,6 @@ def geometry(win):
     return vals
 
 
-def frame_of(win):
-    # The window manager's frame around the client, whose position a move changes.
-    return geometry(win)
-
-
 def maximized(win):
     return "_NET_WM_STATE_MAXIMIZED_VERT" in run("xprop", "-id", str(win), "_NET_WM_STATE")
 
@@ -87,15 +82,18 @@ def main():
         wait_for(lambda: not maximized(win), "the maximize button to restore")
 
         time.sleep(0.5)
-        before = geometry(win)
+        position = lambda: geometry(win).get("Absolute upper-left X")
+        before = wait_for(position, "the window's position")
         run("xdotool", "mousemove", "--window", str(win), "200", str(BAR_Y))
         time.sleep(0.2)
         run("xdotool", "mousedown", "1")
-        for step in range(1, 11):
+        # Slow, as a hand would: the move starts once the page's call reaches
+        # the native side, which must happen while the button is still down.
+        for _ in range(40):
             time.sleep(0.05)
-            run("xdotool", "mousemove_relative", "--", "15", "10")
+            run("xdotool", "mousemove_relative", "--", "4", "3")
         run("xdotool", "mouseup", "1")
-        moved = lambda: geometry(win)["Absolute upper-left X"] != before["Absolute upper-left X"]
+        moved = lambda: position() not in (None, before)
         wait_for(moved, "a drag on the drag region to move the window")
 
         click(win, width(win) - BUTTON_WIDTH // 2, BAR_Y)

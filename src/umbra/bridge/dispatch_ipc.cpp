@@ -23,37 +23,32 @@ bool same_key(std::string_view sent, std::string_view key) {
 
 std::string not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
-// Runs a facility's command on a worker. Answers exactly once, whatever the
-// facility does.
-void run_facility_command(Manager& manager, WindowId window, std::string label, std::string facility,
-                          std::string command, Json args, IpcResponder respond) {
-  manager.workers().spawn([&manager, window, label = std::move(label), facility = std::move(facility),
-                           command = std::move(command), args = std::move(args), respond = std::move(respond)]() mutable {
-    bool answered = false;
-    auto answer = [&](bool ok, std::string payload) {
-      answered = true;
-      respond(ok, std::move(payload));
-    };
-    try {
-      Facility* f = manager.facility(facility);
-      if (!f) return answer(false, not_found(command));
-      AppHandle app(manager);
-      Invocation call{app, command, std::move(args), Caller{window, label, label}, manager.resources(window)};
-      std::optional<Result<Json>> result = f->invoke(call);
-      if (!result) return answer(false, not_found(command));
-      if (!*result) return answer(false, result->error().message);
-      answer(true, json_text(result->value()));
-    } catch (const std::exception& e) {
-      if (!answered) answer(false, e.what());
-    } catch (...) {
-      if (!answered) answer(false, "command failed");
-    }
-  });
+// Runs a facility's command (on a worker). Answers exactly once, whatever
+// the facility does.
+void run_facility_command(Manager& manager, WindowId window, const std::string& label, const std::string& facility,
+                          const std::string& command, Json args, const IpcResponder& respond) {
+  bool answered = false;
+  auto answer = [&](bool ok, std::string payload) {
+    answered = true;
+    respond(ok, std::move(payload));
+  };
+  try {
+    Facility* f = manager.facility(facility);
+    if (!f) return answer(false, not_found(command));
+    AppHandle app(manager);
+    Invocation call{app, command, std::move(args), Caller{window, label, label}, manager.resources(window)};
+    std::optional<Result<Json>> result = f->invoke(call);
+    if (!result) return answer(false, not_found(command));
+    if (!*result) return answer(false, result->error().message);
+    answer(true, json_text(result->value()));
+  } catch (const std::exception& e) {
+    if (!answered) answer(false, e.what());
+  } catch (...) {
+    if (!answered) answer(false, "command failed");
+  }
 }
 
-}  // namespace
-
-void dispatch_ipc(Manager& manager, WindowId window, IpcMessage message, IpcResponder respond) {
+void dispatch_on_worker(Manager& manager, WindowId window, const IpcMessage& message, const IpcResponder& respond) {
   Result<IpcCall> call = parse_ipc_call(message.body);
   if (!call) return respond(false, call.error().message);
   // Only pages the framework initialised know the key; nothing else is looked at before it.
@@ -73,11 +68,25 @@ void dispatch_ipc(Manager& manager, WindowId window, IpcMessage message, IpcResp
     std::string_view rest = kChannelDataCommand.substr(kPluginPrefix.size());
     std::size_t bar = rest.find('|');
     return run_facility_command(manager, window, label, std::string(rest.substr(0, bar)),
-                                std::string(rest.substr(bar + 1)), std::move(call->args), std::move(respond));
+                                std::string(rest.substr(bar + 1)), std::move(call->args), respond);
   }
-  auto& plugin = std::get<PluginCall>(decision);
-  run_facility_command(manager, window, label, std::move(plugin.facility), std::move(plugin.command),
-                       std::move(call->args), std::move(respond));
+  const auto& plugin = std::get<PluginCall>(decision);
+  run_facility_command(manager, window, label, plugin.facility, plugin.command, std::move(call->args), respond);
+}
+
+}  // namespace
+
+// Everything, parsing included, runs on a worker: a large or slow call
+// never holds up the main thread.
+void dispatch_ipc(Manager& manager, WindowId window, IpcMessage message, IpcResponder respond) {
+  manager.workers().spawn([&manager, window, message = std::move(message), respond = std::move(respond)] {
+    try {
+      dispatch_on_worker(manager, window, message, respond);
+    } catch (...) {
+      // Only allocation can fail here; the call still gets its answer.
+      respond(false, "command failed");
+    }
+  });
 }
 
 }  // namespace umbra
