@@ -9,9 +9,12 @@ namespace umbra {
 namespace {
 
 // Runs at document start in the page's main world, before any page script.
-// The key stays in this closure; the page reaches the bridge only through the
-// frozen object it installs. Transport: see /work/notes/bridge-contract.md
-// (a CustomEvent "umbra:ipc" to the isolated relay, answers as "umbra:ipc-reply").
+// The key is held in this closure, not in a global, and the page reaches the
+// bridge only through the frozen object installed here. The key does travel in
+// each call's event text, which scripts of the same frame could read: it marks
+// frames the framework initialised, and the grant check does the rest.
+// Transport: a CustomEvent "umbra:ipc" whose text the isolated relay
+// (backends/gtk/ipc_relay.cpp) forwards; answers come back as "umbra:ipc-reply".
 constexpr const char* kScript = R"JS((function () {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, '@INTERNALS@')) return;
