@@ -30,7 +30,6 @@ constexpr const char* kScript = R"JS((function () {
   const callbacks = new Map();
   const channels = new Map();
   let nextCall = 1;
-  let nextCallback = 1;
 
   function invoke(cmd, args) {
     return new Promise(function (resolve, reject) {
@@ -66,9 +65,18 @@ constexpr const char* kScript = R"JS((function () {
     call.resolve(value);
   });
 
+  // Random ids, so that a listener that an earlier load of the page left on
+  // the native side never reaches a callback of this load.
+  function freshId(taken) {
+    const words = new Uint32Array(1);
+    let id;
+    do { crypto.getRandomValues(words); id = words[0]; } while (id === 0 || taken.has(id));
+    return id;
+  }
+
   // Page callbacks that native code calls by id (event listeners).
   function transformCallback(fn, once) {
-    const id = nextCallback++;
+    const id = freshId(callbacks);
     callbacks.set(id, { fn: fn, once: !!once });
     return id;
   }
@@ -83,9 +91,7 @@ constexpr const char* kScript = R"JS((function () {
   // Channels: native code queues messages and says channelReady(id); the
   // page fetches them and delivers them in sequence order.
   function newChannel(onMessage) {
-    const words = new Uint32Array(1);
-    let id;
-    do { crypto.getRandomValues(words); id = words[0]; } while (id === 0 || channels.has(id));
+    const id = freshId(channels);
     channels.set(id, { onMessage: onMessage, next: 0, held: new Map(), fetching: false, again: false });
     return id;
   }
