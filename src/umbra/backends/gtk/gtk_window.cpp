@@ -27,11 +27,13 @@ void emit(WindowEntry& w, WindowEvent event) {
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto& w = *static_cast<WindowEntry*>(data);
-  bool prevented = false;
-  WindowEvent event = CloseRequested{[&prevented] { prevented = true; }};
+  // Shared, so that a handler that keeps prevent_close and calls it late
+  // changes nothing instead of writing to a dead frame.
+  auto prevented = std::make_shared<bool>(false);
+  WindowEvent event = CloseRequested{[prevented] { *prevented = true; }};
   WindowId id = w.id;
   notify_sink(*w.state, [&](BackendSink& sink) { sink.on_window_event(id, event); });
-  return prevented;  // TRUE keeps the window
+  return *prevented;  // TRUE keeps the window
 }
 
 void on_destroy(GtkWidget*, gpointer data) {

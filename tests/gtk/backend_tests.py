@@ -1,0 +1,451 @@
+"""The GTK backend on a real X server, through backend_probe.
+
+Run under with-display.sh: it gives each case its own Xvfb display and fresh
+HOME/XDG folders. Each case starts the tools it needs (openbox, trayer, an
+HTTP server) and the probe; all waits are hang guards, never timings.
+    backend_tests.py CASE PROBE
+"""
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HANG_GUARD = 60.0
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class Failure(Exception):
+    pass
+
+
+def check(cond, message):
+    if not cond:
+        raise Failure(message)
+
+
+def wait_for(pred, what, timeout=HANG_GUARD):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = pred()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise Failure("timed out waiting for " + what)
+
+
+def sh(*args, check_rc=True):
+    r = subprocess.run(args, capture_output=True, text=True, timeout=HANG_GUARD)
+    if check_rc and r.returncode != 0:
+        raise Failure("%s failed: %s" % (" ".join(args), r.stderr.strip()))
+    return r.stdout
+
+
+started = []
+probes = []
+
+
+def start(*args, **kw):
+    p = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kw)
+    started.append(p)
+    return p
+
+
+class Probe:
+    def __init__(self, program, *args, env=None):
+        e = dict(os.environ)
+        e["LSAN_OPTIONS"] = "suppressions=%s/lsan.supp:print_suppressions=0" % HERE
+        e["UBSAN_OPTIONS"] = "print_stacktrace=1:suppressions=%s/ubsan.supp" % HERE
+        e.update(env or {})
+        probes.append(self)
+        self.lines = []
+        self.lock = threading.Lock()
+        self.proc = subprocess.Popen([program, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True, env=e)
+        self.stderr = []
+        threading.Thread(target=self._read, args=(self.proc.stdout, self.lines), daemon=True).start()
+        threading.Thread(target=self._read, args=(self.proc.stderr, self.stderr), daemon=True).start()
+
+    def _read(self, stream, into):
+        for line in stream:
+            with self.lock:
+                into.append(line.rstrip("\n"))
+
+    def snapshot(self):
+        with self.lock:
+            return list(self.lines)
+
+    def wait_line(self, pattern, after=0):
+        rx = re.compile(pattern)
+
+        def found():
+            for i, line in enumerate(self.snapshot()[after:], after):
+                m = rx.search(line)
+                if m:
+                    return (i, m)
+            if self.proc.poll() is not None:
+                raise Failure("probe ended (%s) before %r; output:\n%s\n%s" % (
+                    self.proc.returncode, pattern, "\n".join(self.snapshot()), "\n".join(self.stderr[-30:])))
+            return None
+        return wait_for(found, repr(pattern))
+
+    def command(self, text, reply):
+        mark = len(self.snapshot())
+        self.proc.stdin.write(text + "\n")
+        self.proc.stdin.flush()
+        return self.wait_line(reply, mark)[1]
+
+    def state(self):
+        import json
+        return json.loads(self.command("state", r"^STATE (\{.*)").group(1))
+
+    def wait_exit(self):
+        try:
+            return self.proc.wait(timeout=HANG_GUARD)
+        except subprocess.TimeoutExpired:
+            raise Failure("probe did not end")
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+def main_window(probe):
+    probe.wait_line(r"^WINDOW \d+")
+    return wait_for(lambda: sh("xdotool", "search", "--name", "^Nalvio$", check_rc=False).split(), "the window")[0]
+
+
+def geometry(wid):
+    info = sh("xwininfo", "-id", wid)
+    get = lambda key: re.search(key + r":\s+(\S+)", info).group(1)
+    return {"w": int(get("Width")), "h": int(get("Height")), "x": int(get("Absolute upper-left X")),
+            "y": int(get("Absolute upper-left Y")), "mapped": get("Map State") == "IsViewable"}
+
+
+def window_manager():
+    start("openbox", "--sm-disable")
+    wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in sh("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
+                                                               check_rc=False), "openbox")
+
+
+# ---------------------------------------------------------------- cases
+
+def window_is_undecorated_at_its_content_size(program):
+    p = Probe(program)
+    wid = main_window(p)
+    g = geometry(wid)
+    check((g["w"], g["h"]) == (1280, 800), "content size %sx%s" % (g["w"], g["h"]))
+    props = sh("xprop", "-id", wid, "WM_NAME", "WM_NORMAL_HINTS", "_MOTIF_WM_HINTS")
+    check('WM_NAME(STRING) = "Nalvio"' in props or 'WM_NAME(UTF8_STRING) = "Nalvio"' in props, props)
+    check("program specified minimum size: 960 by 600" in props, props)
+    motif = re.search(r"_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = (.*)", props)
+    check(motif, "no _MOTIF_WM_HINTS: " + props)
+    flags, _functions, decorations = [int(v, 16) for v in motif.group(1).split(", ")[:3]]
+    check(flags & 2 and decorations == 0, "decorations asked for: " + motif.group(1))
+    s = p.state()
+    check(s["inner"] == [1280.0, 800.0] and not s["decorated"] and s["title"] == "Nalvio", str(s))
+    p.stop()
+
+
+def window_manager_keeps_the_minimum_size(program):
+    window_manager()
+    p = Probe(program)
+    wid = main_window(p)
+    p.wait_line(r"^EVENT resized 1280x800")
+    mark = len(p.snapshot())
+    sh("xdotool", "windowsize", wid, "800", "500")
+    m = p.wait_line(r"^EVENT resized (\d+)x(\d+)", mark)[1]
+    w, h = int(m.group(1)), int(m.group(2))
+    check(w >= 960 and h >= 600, "resized below the minimum: %dx%d" % (w, h))
+    g = geometry(wid)
+    check(g["w"] >= 960 and g["h"] >= 600, "X window below the minimum: %s" % g)
+    frame = sh("xprop", "-id", wid, "_NET_FRAME_EXTENTS", check_rc=False)
+    check("= 0, 0, 0, 0" in frame or "not found" in frame, "the window manager drew a frame: " + frame)
+    p.stop()
+
+
+def close_request_goes_through_the_handler(program):
+    window_manager()
+    # A handler that prevents the close: the window is only hidden.
+    p = Probe(program, "--prevent-close")
+    wid = main_window(p)
+    wait_for(lambda: geometry(wid)["mapped"], "the window to map")
+    sh("wmctrl", "-i", "-c", wid)  # WM_DELETE_WINDOW through the window manager
+    p.wait_line(r"^EVENT close-requested")
+    p.wait_line(r"^HIDDEN ok")
+    wait_for(lambda: not geometry(wid)["mapped"], "the window to unmap")
+    check(p.proc.poll() is None and "EVENT destroyed" not in p.snapshot(), "the window went away")
+    p.command("op show", r"^OP show ok")
+    wait_for(lambda: geometry(wid)["mapped"], "the window to map again")
+    # The framework's own close goes the same way.
+    p.command("op close", r"^OP close ok")
+    check(p.snapshot().count("EVENT close-requested") == 2, "op close skipped the handler")
+    p.stop()
+
+    # No handler prevents it: the window is destroyed, later ops fail.
+    p = Probe(program)
+    main_window(p)
+    p.command("op close", r"^OP close ok")
+    p.wait_line(r"^EVENT close-requested")
+    p.wait_line(r"^EVENT destroyed")
+    p.command("op show", r"^OP show window not found")
+    p.command("state", r"^STATE window not found")
+    p.stop()
+
+
+def window_ops_follow_the_request(program):
+    window_manager()
+    p = Probe(program)
+    wid = main_window(p)
+    wait_for(lambda: p.state()["focused"], "focus")
+    cases = [  # (operation, field, expected value once the window manager has done it)
+        ("minimize", "minimized", True),
+        ("unminimize", "minimized", False),
+        ("maximize", "maximized", True),
+        ("toggle_maximize", "maximized", False),
+        ("toggle_maximize", "maximized", True),
+        ("unmaximize", "maximized", False),
+        ("hide", "visible", False),
+        ("show", "visible", True),
+    ]
+    for op, field, want in cases:
+        p.command("op " + op, r"^OP %s ok" % op)
+        wait_for(lambda: p.state()[field] == want, "%s: %s == %s" % (op, field, want))
+
+    # Focus requests on a minimized or hidden window do nothing.
+    p.command("op minimize", r"^OP minimize ok")
+    wait_for(lambda: p.state()["minimized"], "minimized")
+    p.command("op focus", r"^OP focus ok")
+    p.command("op hide", r"^OP hide ok")
+    p.command("op focus", r"^OP focus ok")
+    s = p.state()
+    check(not s["visible"] and not s["focused"], "focus showed the window: %s" % s)
+    # Show, unminimize, focus: the window is back in front with focus.
+    for op in ("show", "unminimize", "focus"):
+        p.command("op " + op, r"^OP %s ok" % op)
+    wait_for(lambda: (lambda s: s["visible"] and not s["minimized"] and s["focused"])(p.state()), "raised and focused")
+
+    # Start dragging with the button held moves the window for real.
+    before = geometry(wid)
+    p.wait_line(r'"kind":"width"')  # the page listens for presses
+    mark = len(p.snapshot())
+    sh("xdotool", "mousemove", "--window", wid, "400", "300", "mousedown", "1")
+    p.wait_line(r"^OP drag ok", mark)
+    # The window manager takes the pointer when it gets to the request: keep
+    # moving until the window follows.
+    def moved():
+        sh("xdotool", "mousemove_relative", "--", "3", "2")
+        return (geometry(wid)["x"], geometry(wid)["y"]) != (before["x"], before["y"])
+    wait_for(moved, "the window to move")
+    sh("xdotool", "mouseup", "1")
+    p.stop()
+
+
+def signals_end_the_loop_with_zero(program):
+    for sig in (signal.SIGTERM, signal.SIGINT):
+        p = Probe(program)
+        main_window(p)
+        p.proc.send_signal(sig)
+        rc = p.wait_exit()
+        check(rc == 0, "%s gave exit code %s" % (sig.name, rc))
+        check("EXIT 0" in p.snapshot(), "the loop did not end normally after " + sig.name)
+
+
+def scheme_page_and_fetch_load(program):
+    import json
+    p = Probe(program)
+    m = p.wait_line(r'^IPC frame=\S+ body=(\{"id":1,.*)')[1]
+    fetched = json.loads(m.group(1))["fetched"]
+    check(fetched == {"status": 200, "type": "application/json", "body": '{"probe":"data"}'},
+          "fetch from the app origin: %s" % fetched)
+    check("SCHEME nalvio://localhost/" in p.snapshot(), "the page did not come from the scheme")
+    p.stop()
+
+
+def ipc_reports_the_real_frame_url(program):
+    import json
+    site = tempfile.mkdtemp()
+    with open(os.path.join(site, "frame.html"), "w") as f:
+        f.write("""<!DOCTYPE html><script>
+document.addEventListener('umbra:ipc-reply', (e) => {
+  const r = JSON.parse(e.detail);
+  if (r.id === 10) document.dispatchEvent(new CustomEvent('umbra:ipc',
+      { detail: JSON.stringify({ id: 11, kind: 'iframe-reply', ok: r.ok, payload: r.payload }) }));
+});
+document.dispatchEvent(new CustomEvent('umbra:ipc', { detail: JSON.stringify({ id: 10, kind: 'iframe' }) }));
+// Not a text: dropped by the relay.
+document.dispatchEvent(new CustomEvent('umbra:ipc', { detail: { id: 12 } }));
+</script>""")
+    import socket
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    start(sys.executable, "-m", "http.server", "--bind", "127.0.0.1", str(port), "--directory", site)
+    frame_url = "http://127.0.0.1:%d/frame.html" % port
+    wait_for(lambda: subprocess.run(["python3", "-c", "import urllib.request,sys; urllib.request.urlopen(sys.argv[1])",
+                                     frame_url], capture_output=True).returncode == 0, "the HTTP server")
+    p = Probe(program, "--iframe=" + frame_url)
+    # The main page forged "nalvio://forged/" in its message; the relay's URL counts.
+    m = p.wait_line(r'^IPC frame=(\S+) body=(\{"id":1,.*)')[1]
+    check(m.group(1) == "nalvio://localhost/", "main frame reported as " + m.group(1))
+    m = p.wait_line(r'^IPC frame=(\S+) body=(\{"id":2,.*)')[1]
+    reply = json.loads(m.group(2))["reply"]
+    check(reply["id"] == 1 and reply["ok"] is True and json.loads(reply["payload"])["kind"] == "fetch",
+          "round trip answer: %s" % reply)
+    m = p.wait_line(r'^IPC frame=(\S+) body=(\{"id":10,.*)')[1]
+    check(m.group(1) == frame_url, "iframe reported as " + m.group(1))
+    m = p.wait_line(r'^IPC frame=(\S+) body=(\{"id":11,.*)')[1]
+    check(json.loads(m.group(2))["ok"] is True, "the iframe got no answer")
+    check(not any('"id":12' in line for line in p.snapshot()), "a non-text message was relayed")
+    p.stop()
+
+
+def zoom_follows_the_hotkeys(program):
+    import json
+    p = Probe(program)
+    wid = main_window(p)
+    width = lambda after: json.loads(p.wait_line(r'^IPC frame=\S+ body=(\{"id":\d+,"kind":"width".*)', after)[1]
+                                     .group(1))["width"]
+    check(width(0) == 1280, "unzoomed page width")
+    sh("xdotool", "windowfocus", "--sync", wid)
+    cases = [  # (keys or wheel, whether the page grows, shrinks or returns to 1280 CSS pixels)
+        (["key", "--window", wid, "ctrl+plus"], "in"),
+        (["key", "--window", wid, "ctrl+0"], "reset"),
+        (["key", "--window", wid, "ctrl+minus"], "out"),
+        (["key", "--window", wid, "ctrl+0"], "reset"),
+        (["mousemove", "--window", wid, "600", "400", "keydown", "ctrl", "click", "4", "keyup", "ctrl"], "in"),
+        (["key", "--window", wid, "ctrl+0"], "reset"),
+        (["mousemove", "--window", wid, "600", "400", "keydown", "ctrl", "click", "5", "keyup", "ctrl"], "out"),
+    ]
+    for action, want in cases:
+        mark = len(p.snapshot())
+        sh("xdotool", *action)
+        w = width(mark)
+        got = "reset" if w == 1280 else "in" if w < 1280 else "out"
+        check(got == want, "%s: page width %s" % (" ".join(action), w))
+    p.stop()
+
+
+def tray_icon_window():
+    # The icon is the one window embedded in trayer's notification area.
+    trayer = wait_for(lambda: sh("xdotool", "search", "--class", "trayer", check_rc=False).split(), "trayer")
+    def embedded():
+        for t in trayer:
+            tree = sh("xwininfo", "-tree", "-id", t, check_rc=False)
+            for line in tree.splitlines():
+                m = re.match(r"\s+(0x[0-9a-f]+) .*gtk_backend_probe.*\s(\d+)x(\d+)\+", line)
+                if m and int(m.group(2)) > 1:
+                    return m.group(1)
+        return None
+    return wait_for(embedded, "the icon to embed")
+
+
+def tray_clicks_and_menu(program):
+    start("trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--heighttype", "pixel",
+          "--height", "32")
+    wait_for(lambda: sh("xdotool", "search", "--class", "trayer", check_rc=False).split(), "trayer")
+    p = Probe(program, "--tray")
+    p.wait_line(r"^TRAY_CREATED")
+    icon = tray_icon_window()
+    sh("xdotool", "mousemove", "--window", icon, "8", "8")
+    p.wait_line(r"^TRAY id=probe-1 enter")
+
+    # Left: down on the press, up on the release, and no menu.
+    mark = len(p.snapshot())
+    sh("xdotool", "click", "1")
+    i, _ = p.wait_line(r"^TRAY id=probe-1 click left down menus=0 rect=\d+x\d+", mark)
+    p.wait_line(r"^TRAY id=probe-1 click left up menus=0", i + 1)
+    p.command("menus", r"^MENUS 0$")
+
+    # Right: the release is delivered first, the menu opens after it.
+    mark = len(p.snapshot())
+    sh("xdotool", "click", "3")
+    i, _ = p.wait_line(r"^TRAY id=probe-1 click right down menus=0", mark)
+    p.wait_line(r"^TRAY id=probe-1 click right up menus=0", i + 1)
+    m = p.command("menus", r"^MENUS 1 at (-?\d+),(-?\d+) (\d+)x(\d+)$")
+    x, y, w, h = (int(v) for v in m.groups())
+    # Two items of equal height: the first one's centre.
+    sh("xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 4), "click", "1")
+    p.wait_line(r"^MENU open$")
+    p.command("menus", r"^MENUS 0$")
+
+    # A double click is its own event, between the clicks it contains.
+    sh("xdotool", "mousemove", "--window", icon, "8", "8")
+    mark = len(p.snapshot())
+    sh("xdotool", "click", "--repeat", "2", "--delay", "50", "1")
+    p.wait_line(r"^TRAY id=probe-1 double left", mark)
+    ups = lambda: [l for l in p.snapshot()[mark:] if "click left up" in l]
+    wait_for(lambda: len(ups()) == 2, "both releases of the double click")
+
+    sh("xdotool", "mousemove", "500", "500")
+    p.wait_line(r"^TRAY id=probe-1 leave", mark)
+    p.stop()
+
+    # Menu on left click when asked for.
+    p = Probe(program, "--tray", "--menu-on-left-click")
+    p.wait_line(r"^TRAY_CREATED")
+    icon = tray_icon_window()
+    sh("xdotool", "mousemove", "--window", icon, "8", "8", "click", "1")
+    p.wait_line(r"^TRAY id=probe-1 click left up menus=0")
+    p.command("menus", r"^MENUS 1 ")
+    p.stop()
+
+
+def missing_runtime_dialog(program):
+    root = os.environ.get("UMBRA_TEST_ROOT", tempfile.mkdtemp())
+    empty = tempfile.mkdtemp(dir=root)
+    marker = os.path.join(root, "opened-link")
+    # A desktop handler for https links that only writes down what it got.
+    apps = os.path.join(os.environ["XDG_DATA_HOME"], "applications")
+    os.makedirs(apps, exist_ok=True)
+    with open(os.path.join(apps, "umbra-test-browser.desktop"), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Test browser\n"
+                "Exec=sh -c 'echo \"$1\" > %s' sh %%u\nMimeType=x-scheme-handler/https;\n" % marker)
+    with open(os.path.join(os.environ["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\nx-scheme-handler/https=umbra-test-browser.desktop\n")
+
+    for dismiss in ("Escape", "Return"):
+        p = Probe(program, env={"WEBKIT_EXEC_PATH": empty})
+        p.wait_line(r"^RUNTIME missing")
+        dialog = wait_for(lambda: sh("xdotool", "search", "--onlyvisible", "--name", "^Error$",
+                                     check_rc=False).split(), "the dialog")[0]
+        if dismiss == "Escape":
+            # Focus the link and activate it: the handler gets it, the dialog stays.
+            sh("xdotool", "windowfocus", "--sync", dialog)
+            sh("xdotool", "key", "--window", dialog, "shift+Tab")
+            sh("xdotool", "key", "--window", dialog, "Return")
+            got = wait_for(lambda: os.path.exists(marker) and open(marker).read().strip(), "the link to open")
+            check(got == "https://example.com/runtime", "opened " + got)
+            check(p.proc.poll() is None and "DIALOG_CLOSED" not in p.snapshot(), "the link closed the dialog")
+            check(dialog in sh("xdotool", "search", "--onlyvisible", "--name", "^Error$", check_rc=False).split(),
+                  "the dialog went away")
+        sh("xdotool", "windowfocus", "--sync", dialog)
+        sh("xdotool", "key", "--window", dialog, dismiss)
+        rc = p.wait_exit()
+        check(rc == 101 and "DIALOG_CLOSED" in p.snapshot(), "%s: exit %s" % (dismiss, rc))
+
+
+if __name__ == "__main__":
+    case, program = sys.argv[1], sys.argv[2]
+    try:
+        globals()[case](program)
+        print("ok", case)
+    except Failure as e:
+        print("FAIL", case, "-", e)
+        for p in probes:
+            print("--- probe exit %s, output:\n%s\n--- stderr:\n%s" % (
+                p.proc.poll(), "\n".join(p.snapshot()), "\n".join(l for l in p.stderr if not l.startswith("    #"))[-3000:]))
+        sys.exit(1)
+    finally:
+        for proc in started:
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
