@@ -95,22 +95,24 @@ def missing_runtime_shows_the_dialog_then_ends_with_101(program, artifacts):
         check("Failed to setup app: " in err, "no start-up failure message: " + err)
 
 
+def wait_rendered(s, win, shot):
+    """The page drew its pictures and text: far more colours than a blank view."""
+    def rendered():
+        s.screenshot(shot, win)
+        colours = s.run(["identify", "-format", "%k", shot]).stdout.strip()
+        return colours.isdigit() and int(colours) > 50
+
+    wait_for(rendered, "the page to render", interval=0.5)
+
+
 @case
 def page_renders_from_the_embedded_table(program, artifacts):
     with Session(program) as s:
         p = s.launch()
         win = s.main_window()
-        shot = os.path.join(artifacts, "main-window.png")
-
-        def rendered():
-            s.screenshot(shot, win)
-            colours = s.run(["identify", "-format", "%k", shot]).stdout.strip()
-            return colours.isdigit() and int(colours) > 50
-
-        wait_for(rendered, "the page to render", interval=0.5)
+        wait_rendered(s, win, os.path.join(artifacts, "main-window.png"))
         p.send_signal(signal.SIGTERM)
         check(s.wait_exit(p) == 0, "SIGTERM did not end the program with 0")
-
 
 
 def hide_through_window_manager(s, win):
@@ -119,9 +121,45 @@ def hide_through_window_manager(s, win):
     wait_for(lambda: not s.is_viewable(win), "the window to hide")
 
 
-def same_picture(s, a, b):
-    out = s.run(["compare", "-metric", "AE", a, b, "null:"])
-    return out.stderr.strip() == "0"
+def same_picture(s, a, b, tolerance=0):
+    """Pixels that differ, at most tolerance of them (anti-aliasing varies between processes)."""
+    out = s.run(["compare", "-metric", "AE", "-fuzz", "5%", a, b, "null:"])
+    try:
+        return float(out.stderr.split()[0]) <= tolerance
+    except (ValueError, IndexError):
+        return False
+
+
+def settled_picture(s, win, path):
+    """A screenshot once the page has stopped changing."""
+    wait_rendered(s, win, path)
+    previous = path + ".previous.png"
+
+    def still():
+        os.replace(path, previous)
+        s.screenshot(path, win)
+        return same_picture(s, path, previous)
+
+    wait_for(still, "the page to settle", interval=0.5)
+    os.remove(previous)
+    return path
+
+
+@case
+def client_route_reload_falls_back_to_index(program, artifacts):
+    """program: the route probe, the real program opening the page it is given."""
+    shots = {}
+    for page in ("index.html", "ventas/nueva"):
+        with Session(program) as s:
+            p = s.launch(page)
+            win = s.main_window()
+            shots[page] = settled_picture(s, win, os.path.join(artifacts, "route-%s.png" % page.replace("/", "-")))
+            p.send_signal(signal.SIGTERM)
+            check(s.wait_exit(p) == 0, "SIGTERM did not end the program with 0")
+            if page == "ventas/nueva":
+                # The same page as the root, up to the anti-aliased edges of a picture.
+                check(same_picture(s, shots["index.html"], shots[page], tolerance=1000),
+                      "/ventas/nueva did not show index.html")
 
 
 @case
