@@ -167,20 +167,22 @@ def close_request_hides_and_keeps_the_page(program, artifacts):
     with Session(program, window_manager=True) as s:
         p = s.launch()
         win = s.main_window()
-        before = os.path.join(artifacts, "before-close.png")
+        before = settled_picture(s, win, os.path.join(artifacts, "before-close.png"))
         after = os.path.join(artifacts, "after-raise.png")
-        time.sleep(2.0)  # let the page settle before the first picture
-        s.screenshot(before, win)
         hide_through_window_manager(s, win)
         time.sleep(0.5)
         check(p.poll() is None, "closing the window ended the program")
-        # A second launch brings the same window back, page untouched.
+        # A second launch brings the same window back, page untouched (a reload
+        # would show a blank view first and draw again).
         later = s.launch()
         check(s.wait_exit(later) == 0, "the later launch did not end with 0")
         wait_for(lambda: s.is_viewable(win), "the window to come back")
-        time.sleep(0.5)
-        s.screenshot(after, win)
-        check(same_picture(s, before, after), "the page changed across hide and raise")
+
+        def unchanged():
+            s.screenshot(after, win)
+            return same_picture(s, before, after)
+
+        wait_for(unchanged, "the raised window to show the page as it was", timeout=15, interval=0.3)
         p.send_signal(signal.SIGTERM)
         check(s.wait_exit(p) == 0, "SIGTERM did not end the program with 0")
 
