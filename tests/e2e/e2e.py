@@ -165,7 +165,7 @@ def client_route_reload_falls_back_to_index(program, artifacts):
 @case
 def close_request_hides_and_keeps_the_page(program, artifacts):
     with Session(program, window_manager=True) as s:
-        p = s.launch()
+        p = s.launch(env_extra={"UMBRA_REPORT_LOAD_FINISHED": "1"})
         win = s.main_window()
         before = settled_picture(s, win, os.path.join(artifacts, "before-close.png"))
         after = os.path.join(artifacts, "after-raise.png")
@@ -185,6 +185,8 @@ def close_request_hides_and_keeps_the_page(program, artifacts):
         wait_for(unchanged, "the raised window to show the page as it was", timeout=15, interval=0.3)
         p.send_signal(signal.SIGTERM)
         check(s.wait_exit(p) == 0, "SIGTERM did not end the program with 0")
+        loads = p.stderr.read().decode(errors="replace").count("load-finished")
+        check(loads == 1, "the page was loaded %d times" % loads)
 
 
 @case
