@@ -56,10 +56,19 @@ const call = (id, msg) => new Promise((resolve) => {
   // The page claims another sender; only the relay's frame URL may count.
   const r = await call(1, { kind: 'fetch', fetched, frameUrl: 'nalvio://forged/' });
   await call(2, { kind: 'roundtrip', reply: r });
+  // Faults: a missing file, a request and a call that nobody answers.
+  const missing = (await fetch('/missing')).status;
+  let dropped;
+  try { await fetch('/drop'); dropped = 'answered'; } catch (e) { dropped = 'failed'; }
+  const droppedCall = await call(3, { kind: 'drop' });
+  const runs = Number(localStorage.getItem('runs') || 0) + 1;
+  localStorage.setItem('runs', String(runs));
+  await call(4, { kind: 'faults', missing, dropped, droppedCall, runs });
   // Page zoom changes the width in CSS pixels.
   let n = 100;
-  addEventListener('resize', () => call(++n, { kind: 'width', width: innerWidth }));
-  call(n, { kind: 'width', width: innerWidth });
+  const size = () => ({ kind: 'width', width: innerWidth, height: innerHeight });
+  addEventListener('resize', () => call(++n, size()));
+  call(n, size());
   // A press asks for a window move, as a page's drag region does.
   addEventListener('mousedown', () => call(++n, { kind: 'drag' }));
 })();
@@ -119,6 +128,7 @@ class ProbeSink : public BackendSink {
     WebViewSetup v;
     v.url = std::string(kAppOrigin) + "/";
     v.init_script = "window.__probeInit = true;";
+    v.devtools = true;
     const char* data = g_get_user_data_dir();
     const char* cache = g_get_user_cache_dir();
     v.data_dir = std::string(data) + "/probe";
@@ -207,6 +217,8 @@ class ProbeSink : public BackendSink {
     } else if (url == origin + "/") {
       body = page(o_);
       r.headers.push_back({"Content-Type", "text/html"});
+    } else if (url == origin + "/drop") {
+      return;  // the responder goes unanswered
     } else {
       r.status = 404;
       r.headers.push_back({"Content-Type", "text/plain"});
@@ -223,6 +235,7 @@ class ProbeSink : public BackendSink {
       auto s = b_.window_op(window_, WindowOp::StartDragging);
       out(std::string("OP drag ") + (s ? "ok" : s.error().message));
     }
+    if (message.body.find(R"("kind":"drop")") != std::string::npos) return;  // never answered
     std::thread([respond, body = message.body] { respond(true, body); }).detach();
   }
 

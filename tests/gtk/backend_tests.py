@@ -198,6 +198,7 @@ def close_request_goes_through_the_handler(program):
 
 
 def window_ops_follow_the_request(program):
+    import json
     window_manager()
     p = Probe(program)
     wid = main_window(p)
@@ -242,6 +243,16 @@ def window_ops_follow_the_request(program):
         return (geometry(wid)["x"], geometry(wid)["y"]) != (before["x"], before["y"])
     wait_for(moved, "the window to move")
     sh("xdotool", "mouseup", "1")
+
+    # The developer tools open docked in the window, taking room from the page, and close again.
+    page_height = lambda after: json.loads(p.wait_line(r'^IPC frame=\S+ body=(\{"id":\d+,"kind":"width".*)', after)[1]
+                                           .group(1))["height"]
+    for want in ("smaller", "whole"):
+        mark = len(p.snapshot())
+        p.command("op devtools", r"^OP devtools ok")
+        h = page_height(mark)
+        check((h < 800) if want == "smaller" else (h == 800), "page height %s with the tools %s" % (
+            h, "open" if want == "smaller" else "closed"))
     p.stop()
 
 
@@ -255,7 +266,7 @@ def signals_end_the_loop_with_zero(program):
         check("EXIT 0" in p.snapshot(), "the loop did not end normally after " + sig.name)
 
 
-def scheme_page_and_fetch_load(program):
+def scheme_page_fetch_and_storage(program):
     import json
     p = Probe(program)
     m = p.wait_line(r'^IPC frame=\S+ body=(\{"id":1,.*)')[1]
@@ -263,6 +274,19 @@ def scheme_page_and_fetch_load(program):
     check(fetched == {"status": 200, "type": "application/json", "body": '{"probe":"data"}'},
           "fetch from the app origin: %s" % fetched)
     check("SCHEME nalvio://localhost/" in p.snapshot(), "the page did not come from the scheme")
+    faults = json.loads(p.wait_line(r'^IPC frame=\S+ body=(\{"id":4,.*)')[1].group(1))
+    check(faults["missing"] == 404, "status of a missing file: %s" % faults["missing"])
+    check(faults["dropped"] == "failed", "an unanswered request " + faults["dropped"])
+    check(faults["droppedCall"] == {"id": 3, "ok": False, "payload": "the call was not answered"},
+          "an unanswered call: %s" % faults["droppedCall"])
+    check(faults["runs"] == 1, "storage was not fresh")
+    p.stop()
+    # Storage is kept, in the folder the framework gave, for the next run.
+    check(os.path.isdir(os.path.join(os.environ["XDG_DATA_HOME"], "probe", "localstorage")),
+          "no local storage in the data folder")
+    p = Probe(program)
+    faults = json.loads(p.wait_line(r'^IPC frame=\S+ body=(\{"id":4,.*)')[1].group(1))
+    check(faults["runs"] == 2, "local storage did not survive a restart: %s" % faults["runs"])
     p.stop()
 
 
