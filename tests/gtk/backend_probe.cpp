@@ -250,6 +250,12 @@ class ProbeSink : public BackendSink {
       if (it == ops.end()) return out("OP unknown");
       auto s = b_.window_op(window_, it->second);
       out("OP " + it->first + " " + (s ? "ok" : s.error().message));
+    } else if (line == "raise") {
+      // The application's raise sequence, in one turn of the loop.
+      std::string r = "RAISE";
+      for (WindowOp op : {WindowOp::Show, WindowOp::Unminimize, WindowOp::SetFocus})
+        r += b_.window_op(window_, op) ? " ok" : " error";
+      out(r);
     } else if (line == "state") {
       auto s = b_.window_state(window_);
       if (!s) return out("STATE " + s.error().message);

@@ -230,6 +230,21 @@ def window_ops_follow_the_request(program):
         p.command("op " + op, r"^OP %s ok" % op)
     wait_for(lambda: (lambda s: s["visible"] and not s["minimized"] and s["focused"])(p.state()), "raised and focused")
 
+    # The raise sequence in one go, from minimized, from hidden, from behind another window.
+    raised = lambda: (lambda s: s["visible"] and not s["minimized"] and s["focused"])(p.state())
+    for setup in ("minimize", "hide"):
+        p.command("op " + setup, r"^OP %s ok" % setup)
+        wait_for(lambda: not p.state()["focused"], "the window to lose focus after " + setup)
+        p.command("raise", r"^RAISE ok ok ok$")
+        wait_for(raised, "raised and focused from " + setup)
+    other = start("xmessage", "-geometry", "400x200+400+300", "in front")
+    wait_for(lambda: sh("xdotool", "search", "--onlyvisible", "--class", "xmessage", check_rc=False).split(), "xmessage")
+    sh("xdotool", "windowactivate", "--sync", sh("xdotool", "search", "--onlyvisible", "--class", "xmessage").split()[0])
+    wait_for(lambda: not p.state()["focused"], "the other window to take focus")
+    p.command("raise", r"^RAISE ok ok ok$")
+    wait_for(raised, "raised and focused from behind another window")
+    other.terminate()
+
     # Start dragging with the button held moves the window for real.
     before = geometry(wid)
     p.wait_line(r'"kind":"width"')  # the page listens for presses

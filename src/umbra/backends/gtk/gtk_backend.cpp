@@ -32,6 +32,9 @@ void on_main(const GtkState& s, F&& f) {
   else post_to_main(std::forward<F>(f));
 }
 
+// GTK is not thread-safe: a call from another thread is refused, not risked.
+Error wrong_thread() { return make_error("must be called on the main thread"); }
+
 }  // namespace
 
 GtkBackend::GtkBackend() : s_(std::make_unique<GtkState>()) {}
@@ -91,33 +94,51 @@ void GtkBackend::open_with_default_handler(const std::string& url) {
 }
 
 Result<WindowId> GtkBackend::create_window(const WindowSettings& settings, const WebViewSetup& webview) {
+  if (!is_main_thread()) return wrong_thread();
   return create_gtk_window(*s_, settings, webview);
 }
 
-Status GtkBackend::window_op(WindowId window, WindowOp op) { return apply_window_op(*s_, window, op); }
+Status GtkBackend::window_op(WindowId window, WindowOp op) {
+  if (!is_main_thread()) return wrong_thread();
+  return apply_window_op(*s_, window, op);
+}
 
 Result<WindowState> GtkBackend::window_state(WindowId window) {
+  if (!is_main_thread()) return wrong_thread();
   WindowEntry* w = s_->window(window);
   if (!w) return make_error("window not found");
   return read_window_state(*s_, *w);
 }
 
-std::vector<Monitor> GtkBackend::monitors() { return read_monitors(); }
+std::vector<Monitor> GtkBackend::monitors() { return is_main_thread() ? read_monitors() : std::vector<Monitor>{}; }
 
-PhysicalPosition GtkBackend::cursor_position() { return read_cursor_position(); }
+PhysicalPosition GtkBackend::cursor_position() { return is_main_thread() ? read_cursor_position() : PhysicalPosition{}; }
 
 void GtkBackend::eval_script(WindowId window, std::string script) {
+  if (!is_main_thread()) {
+    post_to_main([this, window, script = std::move(script)]() mutable { eval_script(window, std::move(script)); });
+    return;
+  }
   WindowEntry* w = s_->window(window);
   if (!w) return;
   webkit_web_view_evaluate_javascript(w->view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
 }
 
-Result<MenuItemId> GtkBackend::create_menu_item(const MenuItemSpec& spec) { return make_menu_item(*s_, spec); }
+Result<MenuItemId> GtkBackend::create_menu_item(const MenuItemSpec& spec) {
+  if (!is_main_thread()) return wrong_thread();
+  return make_menu_item(*s_, spec);
+}
 
-Result<MenuId> GtkBackend::create_menu(const std::vector<MenuItemId>& items) { return make_menu(*s_, items); }
+Result<MenuId> GtkBackend::create_menu(const std::vector<MenuItemId>& items) {
+  if (!is_main_thread()) return wrong_thread();
+  return make_menu(*s_, items);
+}
 
-Result<TrayId> GtkBackend::create_tray(const TraySpec& spec) { return make_tray(*s_, spec); }
+Result<TrayId> GtkBackend::create_tray(const TraySpec& spec) {
+  if (!is_main_thread()) return wrong_thread();
+  return make_tray(*s_, spec);
+}
 
 // Handles of menus may be dropped on any thread; GTK is touched on the main one.
 void GtkBackend::destroy_menu_item(MenuItemId item) {
