@@ -49,7 +49,9 @@ probes = []
 
 
 def start(*args, **kw):
-    p = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kw)
+    kw.setdefault("stdout", subprocess.DEVNULL)
+    kw.setdefault("stderr", subprocess.DEVNULL)
+    p = subprocess.Popen(args, **kw)
     started.append(p)
     return p
 
@@ -127,9 +129,14 @@ def geometry(wid):
 
 
 def window_manager():
-    start("openbox", "--sm-disable")
-    wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in sh("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
-                                                               check_rc=False), "openbox")
+    log = tempfile.NamedTemporaryFile(prefix="openbox-", suffix=".log", delete=False)
+    wm = start("openbox", "--sm-disable", stderr=log)
+
+    def running():
+        if wm.poll() is not None:
+            raise Failure("openbox ended (%s): %s" % (wm.returncode, open(log.name).read()))
+        return "_NET_SUPPORTING_WM_CHECK(WINDOW)" in sh("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check_rc=False)
+    wait_for(running, "openbox")
 
 
 # ---------------------------------------------------------------- cases
