@@ -455,7 +455,7 @@ def missing_runtime_dialog(program):
     with open(os.path.join(os.environ["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
         f.write("[Default Applications]\nx-scheme-handler/https=umbra-test-browser.desktop\n")
 
-    for dismiss in ("Escape", "Return"):
+    for dismiss in ("Escape", "Return", "SIGTERM"):
         p = Probe(program, env={"WEBKIT_EXEC_PATH": empty})
         p.wait_line(r"^RUNTIME missing")
         dialog = wait_for(lambda: sh("xdotool", "search", "--onlyvisible", "--name", "^Error$",
@@ -470,8 +470,11 @@ def missing_runtime_dialog(program):
             check(p.proc.poll() is None and "DIALOG_CLOSED" not in p.snapshot(), "the link closed the dialog")
             check(dialog in sh("xdotool", "search", "--onlyvisible", "--name", "^Error$", check_rc=False).split(),
                   "the dialog went away")
-        sh("xdotool", "windowfocus", "--sync", dialog)
-        sh("xdotool", "key", "--window", dialog, dismiss)
+        if dismiss == "SIGTERM":
+            p.proc.send_signal(signal.SIGTERM)  # a quit takes the dialog down too
+        else:
+            sh("xdotool", "windowfocus", "--sync", dialog)
+            sh("xdotool", "key", "--window", dialog, dismiss)
         rc = p.wait_exit()
         check(rc == 101 and "DIALOG_CLOSED" in p.snapshot(), "%s: exit %s" % (dismiss, rc))
 

@@ -21,6 +21,8 @@ gboolean quit_with_zero(gpointer data) {
   // The system asks the program to end: the same as an application exit with 0.
   auto& state = *static_cast<GtkState*>(data);
   state.exit_code = 0;
+  state.exit_requested = true;
+  if (state.dialog) gtk_dialog_response(GTK_DIALOG(state.dialog), GTK_RESPONSE_DELETE_EVENT);
   if (gtk_main_level() > 0) gtk_main_quit();
   return G_SOURCE_CONTINUE;
 }
@@ -65,10 +67,12 @@ Status GtkBackend::init() {
 std::optional<std::string> GtkBackend::webview_runtime_version() { return installed_webkit_version(); }
 
 void GtkBackend::show_missing_runtime_dialog(const MissingRuntimeDialog& dialog) {
-  run_missing_runtime_dialog(dialog, [this](const std::string& url) { open_with_default_handler(url); });
+  run_missing_runtime_dialog(dialog, [this](const std::string& url) { open_with_default_handler(url); }, &s_->dialog);
 }
 
 int GtkBackend::run(BackendSink& sink) {
+  // An exit asked for before the loop (a signal during a dialog, say) is kept.
+  if (s_->exit_requested) return s_->exit_code;
   s_->sink = &sink;
   post_to_main([this] { notify_sink(*s_, [](BackendSink& k) { k.on_ready(); }); });
   gtk_main();
@@ -78,6 +82,7 @@ int GtkBackend::run(BackendSink& sink) {
 
 void GtkBackend::request_exit(int code) {
   s_->exit_code = code;
+  s_->exit_requested = true;
   post_to_main([] {
     if (gtk_main_level() > 0) gtk_main_quit();
   });

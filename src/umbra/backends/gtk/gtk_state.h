@@ -59,7 +59,8 @@ struct TrayEntry {
 struct GtkState {
   std::thread::id main_thread = std::this_thread::get_id();
   BackendSink* sink = nullptr;   // set while run() runs
-  std::atomic<int> exit_code{0};
+  std::atomic<int> exit_code{0};          // any thread
+  std::atomic<bool> exit_requested{false};
   bool initialised = false;
 
   std::uint64_t next_id = 1;
@@ -70,6 +71,7 @@ struct GtkState {
   // One web context per storage place: contexts own the network process and the scheme.
   std::map<std::string, WebKitWebContext*> contexts;
 
+  GtkWidget* dialog = nullptr;  // the missing-runtime dialog while it is up
   std::vector<guint> sources;   // signal watches, removed on destruction
   gulong theme_handlers[2] = {0, 0};
   bool dark = false;            // last theme told to the windows
