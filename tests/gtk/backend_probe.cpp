@@ -176,6 +176,8 @@ class ProbeSink : public BackendSink {
             out("EVENT resized " + std::to_string(int(e.size.width)) + "x" + std::to_string(int(e.size.height)));
           } else if constexpr (std::is_same_v<T, Destroyed>) {
             out("EVENT destroyed");
+          } else if constexpr (std::is_same_v<T, ThemeChanged>) {
+            out(std::string("EVENT theme dark=") + (e.dark ? "1" : "0"));
           } else if constexpr (std::is_same_v<T, Focused>) {
             out(std::string("EVENT focused ") + (e.focused ? "1" : "0"));
           }
@@ -256,6 +258,10 @@ class ProbeSink : public BackendSink {
       for (WindowOp op : {WindowOp::Show, WindowOp::Unminimize, WindowOp::SetFocus})
         r += b_.window_op(window_, op) ? " ok" : " error";
       out(r);
+    } else if (line.rfind("desktop-theme ", 0) == 0) {
+      // What a desktop's settings daemon does when the user switches themes.
+      g_object_set(gtk_settings_get_default(), "gtk-theme-name", line.substr(14).c_str(), nullptr);
+      out("THEME set");
     } else if (line == "state") {
       auto s = b_.window_state(window_);
       if (!s) return out("STATE " + s.error().message);
@@ -270,6 +276,7 @@ class ProbeSink : public BackendSink {
       j["focused"] = s->focused;
       j["decorated"] = s->decorated;
       j["resizable"] = s->resizable;
+      j["dark"] = s->dark;
       out("STATE " + j.dump());
     } else if (line == "menus") {
       GdkRectangle r{};

@@ -377,6 +377,18 @@ def zoom_follows_the_hotkeys(program):
     p.stop()
 
 
+def theme_changes_reach_the_window(program):
+    p = Probe(program)
+    main_window(p)
+    check(p.state()["dark"] is False, "the default theme reads as dark")
+    for theme, dark in (("Adwaita-dark", "1"), ("Adwaita", "0")):
+        mark = len(p.snapshot())
+        p.command("desktop-theme " + theme, r"^THEME set")
+        p.wait_line(r"^EVENT theme dark=%s$" % dark, mark)
+        check(p.state()["dark"] is (dark == "1"), "state after " + theme)
+    p.stop()
+
+
 def tray_icon_window():
     # The icon is the one window embedded in trayer's notification area.
     trayer = wait_for(lambda: sh("xdotool", "search", "--class", "trayer", check_rc=False).split(), "trayer")
