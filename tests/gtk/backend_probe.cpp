@@ -51,7 +51,8 @@ const call = (id, msg) => new Promise((resolve) => {
   let fetched;
   try {
     const r = await fetch('/data.json');
-    fetched = { status: r.status, type: r.headers.get('content-type'), body: await r.text() };
+    fetched = { status: r.status, type: r.headers.get('content-type'), body: await r.text(),
+                headers: [r.headers.get('x-good'), r.headers.get('x-bad'), r.headers.get('x-injected')] };
   } catch (e) { fetched = { error: String(e) }; }
   // The page claims another sender; only the relay's frame URL may count.
   const r = await call(1, { kind: 'fetch', fetched, frameUrl: 'nalvio://forged/' });
@@ -216,6 +217,10 @@ class ProbeSink : public BackendSink {
     if (url == origin + "/data.json") {
       body = R"({"probe":"data"})";
       r.headers.push_back({"Content-Type", "application/json"});
+      r.headers.push_back({"Access-Control-Expose-Headers", "*"});
+      r.headers.push_back({"X-Good", "yes"});
+      // Would split the header block: dropped, the rest still sent.
+      r.headers.push_back({"X-Bad", "a\r\nX-Injected: 1"});
     } else if (url == origin + "/") {
       body = page(o_);
       r.headers.push_back({"Content-Type", "text/html"});

@@ -293,7 +293,8 @@ def scheme_page_fetch_and_storage(program):
     p = Probe(program)
     m = p.wait_line(r'^IPC frame=\S+ body=(\{"id":1,.*)')[1]
     fetched = json.loads(m.group(1))["fetched"]
-    check(fetched == {"status": 200, "type": "application/json", "body": '{"probe":"data"}'},
+    check(fetched == {"status": 200, "type": "application/json", "body": '{"probe":"data"}',
+                      "headers": ["yes", None, None]},
           "fetch from the app origin: %s" % fetched)
     check("SCHEME nalvio://localhost/" in p.snapshot(), "the page did not come from the scheme")
     faults = json.loads(p.wait_line(r'^IPC frame=\S+ body=(\{"id":4,.*)')[1].group(1))
