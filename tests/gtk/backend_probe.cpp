@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <string>
 #include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -37,7 +37,8 @@ struct Options {
 std::string page(const Options& o) {
   std::string iframe = o.iframe.empty() ? "" : "<iframe src=\"" + o.iframe + "\"></iframe>";
   return R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>probe</title></head><body>
-<h1>probe</h1>)" + iframe + R"(<script>
+<h1>probe</h1>)" +
+         iframe + R"(<script>
 const call = (id, msg) => new Promise((resolve) => {
   document.addEventListener('umbra:ipc-reply', function on(e) {
     const r = JSON.parse(e.detail);
@@ -85,7 +86,10 @@ const std::vector<std::uint8_t>& icon_bytes() {
       for (int x = 0; x < 32; ++x) {
         std::uint8_t* p = &b[(y * 32 + x) * 4];
         int dx = x - 16, dy = y - 16;
-        p[0] = 230; p[1] = 120; p[2] = 20; p[3] = dx * dx + dy * dy < 196 ? 255 : 0;
+        p[0] = 230;
+        p[1] = 120;
+        p[2] = 20;
+        p[3] = dx * dx + dy * dy < 196 ? 255 : 0;
       }
     return b;
   }();
@@ -174,7 +178,8 @@ class ProbeSink : public BackendSink {
               out(std::string("HIDDEN ") + (hidden ? "ok" : hidden.error().message));
             }
           } else if constexpr (std::is_same_v<T, Resized>) {
-            out("EVENT resized " + std::to_string(int(e.size.width)) + "x" + std::to_string(int(e.size.height)));
+            out("EVENT resized " + std::to_string(int(e.size.width)) + "x" +
+                std::to_string(int(e.size.height)));
           } else if constexpr (std::is_same_v<T, Destroyed>) {
             out("EVENT destroyed");
           } else if constexpr (std::is_same_v<T, ThemeChanged>) {
@@ -194,14 +199,19 @@ class ProbeSink : public BackendSink {
   void on_tray_event(TrayId, const TrayIconEvent& event) override {
     std::string line = "TRAY id=" + event.id + " ";
     if (auto* c = std::get_if<TrayClick>(&event.kind))
-      line += std::string("click ") + button_name(c->button) + (c->button_state == MouseButtonState::Down ? " down" : " up");
+      line += std::string("click ") + button_name(c->button) +
+              (c->button_state == MouseButtonState::Down ? " down" : " up");
     else if (auto* d = std::get_if<TrayDoubleClick>(&event.kind))
       line += std::string("double ") + button_name(d->button);
-    else if (std::holds_alternative<TrayEnter>(event.kind)) line += "enter";
-    else if (std::holds_alternative<TrayMove>(event.kind)) line += "move";
-    else line += "leave";
+    else if (std::holds_alternative<TrayEnter>(event.kind))
+      line += "enter";
+    else if (std::holds_alternative<TrayMove>(event.kind))
+      line += "move";
+    else
+      line += "leave";
     line += " menus=" + std::to_string(mapped_menus());
-    line += " rect=" + std::to_string(int(event.rect.size.width)) + "x" + std::to_string(int(event.rect.size.height));
+    line += " rect=" + std::to_string(int(event.rect.size.width)) + "x" +
+            std::to_string(int(event.rect.size.height));
     // Moves come in floods; the tests need only the first.
     if (std::holds_alternative<TrayMove>(event.kind) && seen_move_) return;
     if (std::holds_alternative<TrayMove>(event.kind)) seen_move_ = true;
@@ -249,10 +259,17 @@ class ProbeSink : public BackendSink {
   void command(const std::string& line) {
     if (line.rfind("op ", 0) == 0) {
       static const std::map<std::string, WindowOp> ops = {
-          {"show", WindowOp::Show}, {"hide", WindowOp::Hide}, {"unminimize", WindowOp::Unminimize},
-          {"focus", WindowOp::SetFocus}, {"minimize", WindowOp::Minimize}, {"maximize", WindowOp::Maximize},
-          {"unmaximize", WindowOp::Unmaximize}, {"toggle_maximize", WindowOp::ToggleMaximize},
-          {"close", WindowOp::Close}, {"drag", WindowOp::StartDragging}, {"devtools", WindowOp::ToggleDevtools}};
+          {"show", WindowOp::Show},
+          {"hide", WindowOp::Hide},
+          {"unminimize", WindowOp::Unminimize},
+          {"focus", WindowOp::SetFocus},
+          {"minimize", WindowOp::Minimize},
+          {"maximize", WindowOp::Maximize},
+          {"unmaximize", WindowOp::Unmaximize},
+          {"toggle_maximize", WindowOp::ToggleMaximize},
+          {"close", WindowOp::Close},
+          {"drag", WindowOp::StartDragging},
+          {"devtools", WindowOp::ToggleDevtools}};
       auto it = ops.find(line.substr(3));
       if (it == ops.end()) return out("OP unknown");
       auto s = b_.window_op(window_, it->second);
@@ -287,13 +304,15 @@ class ProbeSink : public BackendSink {
       GdkRectangle r{};
       int n = mapped_menus(&r);
       out("MENUS " + std::to_string(n) +
-          (n ? " at " + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
-                   std::to_string(r.height)
+          (n ? " at " + std::to_string(r.x) + "," + std::to_string(r.y) + " " +
+                   std::to_string(r.width) + "x" + std::to_string(r.height)
              : ""));
     } else if (line == "monitors") {
       auto m = b_.monitors();
-      out("MONITORS " + std::to_string(m.size()) + (m.empty() ? "" : " " + std::to_string(int(m[0].size.width)) + "x" +
-                                                                     std::to_string(int(m[0].size.height))));
+      out("MONITORS " + std::to_string(m.size()) +
+          (m.empty() ? ""
+                     : " " + std::to_string(int(m[0].size.width)) + "x" +
+                           std::to_string(int(m[0].size.height))));
     } else if (line.rfind("eval ", 0) == 0) {
       b_.eval_script(window_, line.substr(5));
       out("EVAL sent");
@@ -315,10 +334,14 @@ int main(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--tray") o.tray = true;
-    else if (a == "--menu-on-left-click") o.menu_on_left_click = true;
-    else if (a == "--prevent-close") o.prevent_close = true;
-    else if (a.rfind("--iframe=", 0) == 0) o.iframe = a.substr(9);
+    if (a == "--tray")
+      o.tray = true;
+    else if (a == "--menu-on-left-click")
+      o.menu_on_left_click = true;
+    else if (a == "--prevent-close")
+      o.prevent_close = true;
+    else if (a.rfind("--iframe=", 0) == 0)
+      o.iframe = a.substr(9);
   }
   auto backend = make_gtk_backend();
   if (auto s = backend->init(); !s) {
@@ -327,8 +350,9 @@ int main(int argc, char** argv) {
   }
   if (!backend->webview_runtime_version()) {
     out("RUNTIME missing");
-    backend->show_missing_runtime_dialog(
-        {"Error", "Could not find the runtime.\n\nDownload it from ", "https://example.com/runtime", "\n\nThat is all.\n"});
+    backend->show_missing_runtime_dialog({"Error",
+                                          "Could not find the runtime.\n\nDownload it from ",
+                                          "https://example.com/runtime", "\n\nThat is all.\n"});
     out("DIALOG_CLOSED");
     return 101;
   }

@@ -30,8 +30,10 @@ gboolean quit_with_zero(gpointer data) {
 // Runs a main-thread-only call now when on the main thread, else queues it.
 template <class F>
 void on_main(const GtkState& s, F&& f) {
-  if (std::this_thread::get_id() == s.main_thread) f();
-  else post_to_main(std::forward<F>(f));
+  if (std::this_thread::get_id() == s.main_thread)
+    f();
+  else
+    post_to_main(std::forward<F>(f));
 }
 
 // GTK is not thread-safe: a call from another thread is refused, not risked.
@@ -59,15 +61,19 @@ Status GtkBackend::init() {
   if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the display");
   s_->initialised = true;
   // Installed now, so that a signal before the loop starts still ends it cleanly.
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) s_->sources.push_back(g_unix_signal_add(sig, quit_with_zero, s_.get()));
+  for (int sig : {SIGTERM, SIGINT, SIGHUP})
+    s_->sources.push_back(g_unix_signal_add(sig, quit_with_zero, s_.get()));
   watch_system_theme(*s_);
   return ok_status();
 }
 
-std::optional<std::string> GtkBackend::webview_runtime_version() { return installed_webkit_version(); }
+std::optional<std::string> GtkBackend::webview_runtime_version() {
+  return installed_webkit_version();
+}
 
 void GtkBackend::show_missing_runtime_dialog(const MissingRuntimeDialog& dialog) {
-  run_missing_runtime_dialog(dialog, [this](const std::string& url) { open_with_default_handler(url); }, &s_->dialog);
+  run_missing_runtime_dialog(
+      dialog, [this](const std::string& url) { open_with_default_handler(url); }, &s_->dialog);
 }
 
 int GtkBackend::run(BackendSink& sink) {
@@ -98,7 +104,8 @@ void GtkBackend::open_with_default_handler(const std::string& url) {
   if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) g_clear_error(&error);
 }
 
-Result<WindowId> GtkBackend::create_window(const WindowSettings& settings, const WebViewSetup& webview) {
+Result<WindowId> GtkBackend::create_window(const WindowSettings& settings,
+                                           const WebViewSetup& webview) {
   if (!is_main_thread()) return wrong_thread();
   return create_gtk_window(*s_, settings, webview);
 }
@@ -115,19 +122,25 @@ Result<WindowState> GtkBackend::window_state(WindowId window) {
   return read_window_state(*s_, *w);
 }
 
-std::vector<Monitor> GtkBackend::monitors() { return is_main_thread() ? read_monitors() : std::vector<Monitor>{}; }
+std::vector<Monitor> GtkBackend::monitors() {
+  return is_main_thread() ? read_monitors() : std::vector<Monitor>{};
+}
 
-PhysicalPosition GtkBackend::cursor_position() { return is_main_thread() ? read_cursor_position() : PhysicalPosition{}; }
+PhysicalPosition GtkBackend::cursor_position() {
+  return is_main_thread() ? read_cursor_position() : PhysicalPosition{};
+}
 
 void GtkBackend::eval_script(WindowId window, std::string script) {
   if (!is_main_thread()) {
-    post_to_main([this, window, script = std::move(script)]() mutable { eval_script(window, std::move(script)); });
+    post_to_main([this, window, script = std::move(script)]() mutable {
+      eval_script(window, std::move(script));
+    });
     return;
   }
   WindowEntry* w = s_->window(window);
   if (!w) return;
-  webkit_web_view_evaluate_javascript(w->view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(w->view, script.data(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 Result<MenuItemId> GtkBackend::create_menu_item(const MenuItemSpec& spec) {

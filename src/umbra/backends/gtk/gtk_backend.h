@@ -25,7 +25,8 @@ class GtkBackend final : public Backend {
   bool is_main_thread() const override;
   void open_with_default_handler(const std::string& url) override;
 
-  Result<WindowId> create_window(const WindowSettings& settings, const WebViewSetup& webview) override;
+  Result<WindowId> create_window(const WindowSettings& settings,
+                                 const WebViewSetup& webview) override;
   Status window_op(WindowId window, WindowOp op) override;
   Result<WindowState> window_state(WindowId window) override;
   std::vector<Monitor> monitors() override;

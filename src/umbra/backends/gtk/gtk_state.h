@@ -51,15 +51,16 @@ struct TrayEntry {
   std::string spec_id;
   GtkStatusIcon* icon = nullptr;
   GdkPixbuf* pixbuf = nullptr;  // borrows the caller's RGBA bytes
-  GtkWidget* plug = nullptr;    // the icon's own widget in the notification area, for pointer crossing
+  GtkWidget* plug =
+      nullptr;  // the icon's own widget in the notification area, for pointer crossing
   std::optional<MenuId> menu;
   bool menu_on_left_click = true;
 };
 
 struct GtkState {
   std::thread::id main_thread = std::this_thread::get_id();
-  BackendSink* sink = nullptr;   // set while run() runs
-  std::atomic<int> exit_code{0};          // any thread
+  BackendSink* sink = nullptr;    // set while run() runs
+  std::atomic<int> exit_code{0};  // any thread
   std::atomic<bool> exit_requested{false};
   bool initialised = false;
 
@@ -74,7 +75,7 @@ struct GtkState {
   GtkWidget* dialog = nullptr;  // the missing-runtime dialog while it is up
   std::vector<guint> sources;   // signal watches, removed on destruction
   gulong theme_handlers[2] = {0, 0};
-  bool dark = false;            // last theme told to the windows
+  bool dark = false;  // last theme told to the windows
 
   WindowEntry* window(WindowId id) {
     auto it = windows.find(id);

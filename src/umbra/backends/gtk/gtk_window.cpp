@@ -52,7 +52,8 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure* e, gpointer data) {
   const double scale = gtk_widget_get_scale_factor(widget);
   PhysicalSize size{e->width * scale, e->height * scale};
   PhysicalPosition position{e->x * scale, e->y * scale};
-  if (!w.reported_size || w.reported_size->width != size.width || w.reported_size->height != size.height) {
+  if (!w.reported_size || w.reported_size->width != size.width ||
+      w.reported_size->height != size.height) {
     w.reported_size = size;
     emit(w, Resized{size});
   }
@@ -68,11 +69,13 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure* e, gpointer data) {
 }
 
 void on_active(GObject* object, GParamSpec*, gpointer data) {
-  emit(*static_cast<WindowEntry*>(data), Focused{gtk_window_is_active(GTK_WINDOW(object)) != FALSE});
+  emit(*static_cast<WindowEntry*>(data),
+       Focused{gtk_window_is_active(GTK_WINDOW(object)) != FALSE});
 }
 
 void on_scale(GObject* object, GParamSpec*, gpointer data) {
-  emit(*static_cast<WindowEntry*>(data), ScaleFactorChanged{double(gtk_widget_get_scale_factor(GTK_WIDGET(object)))});
+  emit(*static_cast<WindowEntry*>(data),
+       ScaleFactorChanged{double(gtk_widget_get_scale_factor(GTK_WIDGET(object)))});
 }
 
 void zoom(WebKitWebView* view, double factor) {
@@ -84,12 +87,21 @@ gboolean on_zoom_key(GtkWidget*, GdkEventKey* e, gpointer data) {
   auto& w = *static_cast<WindowEntry*>(data);
   if ((e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) != GDK_CONTROL_MASK) return FALSE;
   switch (e->keyval) {
-    case GDK_KEY_plus: case GDK_KEY_equal: case GDK_KEY_KP_Add:
-      zoom(w.view, kZoomStep); return TRUE;
-    case GDK_KEY_minus: case GDK_KEY_underscore: case GDK_KEY_KP_Subtract:
-      zoom(w.view, 1 / kZoomStep); return TRUE;
-    case GDK_KEY_0: case GDK_KEY_KP_0: case GDK_KEY_KP_Insert:
-      zoom(w.view, 0); return TRUE;
+    case GDK_KEY_plus:
+    case GDK_KEY_equal:
+    case GDK_KEY_KP_Add:
+      zoom(w.view, kZoomStep);
+      return TRUE;
+    case GDK_KEY_minus:
+    case GDK_KEY_underscore:
+    case GDK_KEY_KP_Subtract:
+      zoom(w.view, 1 / kZoomStep);
+      return TRUE;
+    case GDK_KEY_0:
+    case GDK_KEY_KP_0:
+    case GDK_KEY_KP_Insert:
+      zoom(w.view, 0);
+      return TRUE;
     default:
       return FALSE;
   }
@@ -99,11 +111,16 @@ gboolean on_zoom_wheel(GtkWidget*, GdkEventScroll* e, gpointer data) {
   auto& w = *static_cast<WindowEntry*>(data);
   if (!(e->state & GDK_CONTROL_MASK)) return FALSE;
   double dy = 0;
-  if (e->direction == GDK_SCROLL_UP) dy = -1;
-  else if (e->direction == GDK_SCROLL_DOWN) dy = 1;
-  else if (e->direction == GDK_SCROLL_SMOOTH) dy = e->delta_y;
-  if (dy < 0) zoom(w.view, kZoomStep);
-  else if (dy > 0) zoom(w.view, 1 / kZoomStep);
+  if (e->direction == GDK_SCROLL_UP)
+    dy = -1;
+  else if (e->direction == GDK_SCROLL_DOWN)
+    dy = 1;
+  else if (e->direction == GDK_SCROLL_SMOOTH)
+    dy = e->delta_y;
+  if (dy < 0)
+    zoom(w.view, kZoomStep);
+  else if (dy > 0)
+    zoom(w.view, 1 / kZoomStep);
   return TRUE;  // Ctrl+wheel never scrolls the page
 }
 
@@ -115,7 +132,8 @@ void on_realize(GtkWidget* widget, gpointer data) {
   gdk_window_set_functions(gtk_widget_get_window(widget), GdkWMFunction(GDK_FUNC_ALL | off));
 }
 
-void apply_web_settings(WebKitWebView* view, const WindowSettings& settings, const WebViewSetup& webview) {
+void apply_web_settings(WebKitWebView* view, const WindowSettings& settings,
+                        const WebViewSetup& webview) {
   WebKitSettings* ws = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(ws, webview.devtools);
   webkit_settings_set_enable_javascript(ws, !settings.javascriptDisabled);
@@ -124,7 +142,8 @@ void apply_web_settings(WebKitWebView* view, const WindowSettings& settings, con
   if (settings.transparent) {
     background = {0, 0, 0, 0};
     webkit_web_view_set_background_color(view, &background);
-  } else if (settings.backgroundColor && gdk_rgba_parse(&background, settings.backgroundColor->c_str())) {
+  } else if (settings.backgroundColor &&
+             gdk_rgba_parse(&background, settings.backgroundColor->c_str())) {
     webkit_web_view_set_background_color(view, &background);
   }
   if (!settings.dragDropEnabled) gtk_drag_dest_unset(GTK_WIDGET(view));
@@ -193,7 +212,8 @@ void on_theme(GObject*, GParamSpec*, gpointer data) {
 
 }  // namespace
 
-Result<WindowId> create_gtk_window(GtkState& state, const WindowSettings& settings, const WebViewSetup& webview) {
+Result<WindowId> create_gtk_window(GtkState& state, const WindowSettings& settings,
+                                   const WebViewSetup& webview) {
   auto entry = std::make_unique<WindowEntry>();
   WindowEntry& w = *entry;
   w.state = &state;
@@ -206,8 +226,8 @@ Result<WindowId> create_gtk_window(GtkState& state, const WindowSettings& settin
   WebKitWebContext* context = web_context_for(state, settings, webview);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   install_page_scripts(state, content, webview.init_script);
-  w.view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+  w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                        "user-content-manager", content, nullptr));
   g_object_unref(content);
   apply_web_settings(w.view, settings, webview);
 
@@ -249,9 +269,10 @@ void watch_system_theme(GtkState& state) {
   GtkSettings* settings = gtk_settings_get_default();
   if (!settings) return;
   state.dark = gtk_theme_is_dark();
-  state.theme_handlers[0] = g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_theme), &state);
-  state.theme_handlers[1] =
-      g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(on_theme), &state);
+  state.theme_handlers[0] =
+      g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_theme), &state);
+  state.theme_handlers[1] = g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme",
+                                             G_CALLBACK(on_theme), &state);
 }
 
 void unwatch_system_theme(GtkState& state) {

@@ -49,7 +49,8 @@ void settle(PendingCall& call, bool ok, const std::string& payload) {
 
 IpcResponder make_responder(WebKitScriptMessageReply* reply, JSCContext* context) {
   std::shared_ptr<PendingCall> pending(
-      new PendingCall{webkit_script_message_reply_ref(reply), static_cast<JSCContext*>(g_object_ref(context))},
+      new PendingCall{webkit_script_message_reply_ref(reply),
+                      static_cast<JSCContext*>(g_object_ref(context))},
       [](PendingCall* p) {
         post_to_main([p] {
           if (!p->answered) settle(*p, false, "the call was not answered");
@@ -64,7 +65,8 @@ IpcResponder make_responder(WebKitScriptMessageReply* reply, JSCContext* context
   };
 }
 
-gboolean on_message(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
+                    WebKitScriptMessageReply* reply, gpointer data) {
   GtkState& state = *static_cast<GtkState*>(data);
   IpcResponder respond = make_responder(reply, jsc_value_get_context(value));
   IpcMessage message;
@@ -91,24 +93,29 @@ gboolean on_message(WebKitUserContentManager* manager, JSCValue* value, WebKitSc
     respond(false, "the window is not ready");
     return TRUE;
   }
-  notify_sink(state, [&](BackendSink& sink) { sink.on_ipc_message(window, std::move(message), respond); });
+  notify_sink(state,
+              [&](BackendSink& sink) { sink.on_ipc_message(window, std::move(message), respond); });
   return TRUE;  // answered now or later through the responder
 }
 
 }  // namespace
 
-void install_page_scripts(GtkState& state, WebKitUserContentManager* manager, const std::string& init_script) {
-  g_signal_connect(manager, (std::string("script-message-with-reply-received::") + kRelayHandler).c_str(),
+void install_page_scripts(GtkState& state, WebKitUserContentManager* manager,
+                          const std::string& init_script) {
+  g_signal_connect(manager,
+                   (std::string("script-message-with-reply-received::") + kRelayHandler).c_str(),
                    G_CALLBACK(on_message), &state);
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kRelayHandler, kRelayWorld);
-  WebKitUserScript* relay = webkit_user_script_new_for_world(kRelayScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kRelayWorld,
-                                                             nullptr, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kRelayHandler,
+                                                                         kRelayWorld);
+  WebKitUserScript* relay = webkit_user_script_new_for_world(
+      kRelayScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kRelayWorld, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, relay);
   webkit_user_script_unref(relay);
   if (!init_script.empty()) {
-    WebKitUserScript* init = webkit_user_script_new(init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* init =
+        webkit_user_script_new(init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, init);
     webkit_user_script_unref(init);
   }

@@ -22,16 +22,21 @@ bool parse_accelerator(const std::string& text, guint& key, GdkModifierType& mod
   for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
     std::string t = tokens[i];
     for (auto& c : t) c = static_cast<char>(g_ascii_tolower(c));
-    if (t == "ctrl" || t == "control" || t == "cmdorctrl" || t == "cmdorcontrol" || t == "commandorcontrol" ||
-        t == "commandorctrl" || t == "cmd" || t == "command")
+    if (t == "ctrl" || t == "control" || t == "cmdorctrl" || t == "cmdorcontrol" ||
+        t == "commandorcontrol" || t == "commandorctrl" || t == "cmd" || t == "command")
       m |= GDK_CONTROL_MASK;
-    else if (t == "shift") m |= GDK_SHIFT_MASK;
-    else if (t == "alt" || t == "option") m |= GDK_MOD1_MASK;
-    else if (t == "super" || t == "meta") m |= GDK_SUPER_MASK;
-    else return false;
+    else if (t == "shift")
+      m |= GDK_SHIFT_MASK;
+    else if (t == "alt" || t == "option")
+      m |= GDK_MOD1_MASK;
+    else if (t == "super" || t == "meta")
+      m |= GDK_SUPER_MASK;
+    else
+      return false;
   }
   const std::string& k = tokens.back();
-  key = k.size() == 1 ? gdk_unicode_to_keyval(static_cast<guint32>(g_ascii_tolower(k[0]))) : gdk_keyval_from_name(k.c_str());
+  key = k.size() == 1 ? gdk_unicode_to_keyval(static_cast<guint32>(g_ascii_tolower(k[0])))
+                      : gdk_keyval_from_name(k.c_str());
   if (key == GDK_KEY_VoidSymbol || key == 0) return false;
   mods = GdkModifierType(m);
   return true;
@@ -64,13 +69,15 @@ Result<MenuId> make_menu(GtkState& state, const std::vector<MenuItemId>& items) 
     auto it = state.menu_items.find(item);
     if (it == state.menu_items.end()) return make_error("menu item not found");
     // A widget has one parent: an item already in a menu cannot join another.
-    if (gtk_widget_get_parent(it->second->widget)) return make_error("menu item already belongs to a menu");
+    if (gtk_widget_get_parent(it->second->widget))
+      return make_error("menu item already belongs to a menu");
   }
   for (std::size_t i = 0; i < items.size(); ++i)
     for (std::size_t j = i + 1; j < items.size(); ++j)
       if (items[i] == items[j]) return make_error("menu item listed twice");
   GtkWidget* menu = GTK_WIDGET(g_object_ref_sink(gtk_menu_new()));
-  for (MenuItemId item : items) gtk_menu_shell_append(GTK_MENU_SHELL(menu), state.menu_items[item]->widget);
+  for (MenuItemId item : items)
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), state.menu_items[item]->widget);
   MenuId id = state.next_id++;
   state.menus.emplace(id, MenuEntry{menu, items});
   return id;
@@ -97,7 +104,8 @@ void release_menu_item(GtkState& state, MenuItemId item) {
   if (it == state.menu_items.end()) return;
   GtkWidget* widget = it->second->widget;
   g_signal_handlers_disconnect_by_data(widget, it->second.get());
-  if (GtkWidget* parent = gtk_widget_get_parent(widget)) gtk_container_remove(GTK_CONTAINER(parent), widget);
+  if (GtkWidget* parent = gtk_widget_get_parent(widget))
+    gtk_container_remove(GTK_CONTAINER(parent), widget);
   for (auto& [id, menu] : state.menus) std::erase(menu.items, item);
   state.menu_items.erase(it);
   gtk_widget_destroy(widget);

@@ -23,18 +23,23 @@ GtkLabel* first_label(GtkWidget* container) {
 
 }  // namespace
 
-void run_missing_runtime_dialog(const MissingRuntimeDialog& dialog, const OpenLink& open_link, GtkWidget** showing) {
-  GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, nullptr);
+void run_missing_runtime_dialog(const MissingRuntimeDialog& dialog, const OpenLink& open_link,
+                                GtkWidget** showing) {
+  GtkWidget* box =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, nullptr);
   gtk_window_set_title(GTK_WINDOW(box), dialog.title.c_str());
-  char* markup = g_markup_printf_escaped("%s<a href=\"%s\">%s</a>%s", dialog.text_before_link.c_str(),
-                                         dialog.link.c_str(), dialog.link.c_str(), dialog.text_after_link.c_str());
+  char* markup = g_markup_printf_escaped("%s<a href=\"%s\">%s</a>%s",
+                                         dialog.text_before_link.c_str(), dialog.link.c_str(),
+                                         dialog.link.c_str(), dialog.text_after_link.c_str());
   gtk_message_dialog_set_markup(GTK_MESSAGE_DIALOG(box), markup);
   g_free(markup);
   if (GtkLabel* label = first_label(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box))))
-    g_signal_connect(label, "activate-link", G_CALLBACK(on_activate_link), const_cast<OpenLink*>(&open_link));
+    g_signal_connect(label, "activate-link", G_CALLBACK(on_activate_link),
+                     const_cast<OpenLink*>(&open_link));
   // Return answers the button, not the link, whichever widget GTK would focus first.
   gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
-  if (GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_OK)) gtk_widget_grab_focus(ok);
+  if (GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_OK))
+    gtk_widget_grab_focus(ok);
   *showing = box;
   gtk_dialog_run(GTK_DIALOG(box));  // Escape, OK and the window's close all end it
   *showing = nullptr;

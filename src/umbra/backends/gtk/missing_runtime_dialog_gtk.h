@@ -12,6 +12,7 @@ namespace umbra {
 // open_link and the box stays open. Returns when the box is dismissed.
 // *showing holds the box while it is up, so that a quit can dismiss it.
 void run_missing_runtime_dialog(const MissingRuntimeDialog& dialog,
-                                const std::function<void(const std::string&)>& open_link, GtkWidget** showing);
+                                const std::function<void(const std::string&)>& open_link,
+                                GtkWidget** showing);
 
 }  // namespace umbra

@@ -18,7 +18,8 @@ std::optional<std::string> installed_webkit_version() {
   for (const char* helper : {"WebKitWebProcess", "WebKitNetworkProcess"}) {
     if (::access((dir + "/" + helper).c_str(), X_OK) != 0) return std::nullopt;
   }
-  return std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) + "." +
+  return std::to_string(webkit_get_major_version()) + "." +
+         std::to_string(webkit_get_minor_version()) + "." +
          std::to_string(webkit_get_micro_version());
 }
 

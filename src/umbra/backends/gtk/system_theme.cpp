@@ -11,7 +11,8 @@ bool gtk_theme_is_dark() {
   if (!settings) return false;
   gboolean prefer_dark = FALSE;
   char* name = nullptr;
-  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name,
+               nullptr);
   std::string theme = name ? name : "";
   g_free(name);
   // Dark variants are named "<theme>-dark" (Adwaita-dark, Arc-Dark, ...).

@@ -12,10 +12,14 @@ namespace {
 
 std::optional<MouseButton> button_of(guint button) {
   switch (button) {
-    case 1: return MouseButton::Left;
-    case 2: return MouseButton::Middle;
-    case 3: return MouseButton::Right;
-    default: return std::nullopt;
+    case 1:
+      return MouseButton::Left;
+    case 2:
+      return MouseButton::Middle;
+    case 3:
+      return MouseButton::Right;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -42,9 +46,12 @@ gboolean on_press(GtkStatusIcon*, GdkEventButton* e, gpointer data) {
   auto button = button_of(e->button);
   if (!button) return TRUE;
   TrayIconEvent event = event_at(t, e->x_root, e->y_root);
-  if (e->type == GDK_BUTTON_PRESS) event.kind = TrayClick{*button, MouseButtonState::Down};
-  else if (e->type == GDK_2BUTTON_PRESS) event.kind = TrayDoubleClick{*button};
-  else return TRUE;  // triple clicks are not an event of their own
+  if (e->type == GDK_BUTTON_PRESS)
+    event.kind = TrayClick{*button, MouseButtonState::Down};
+  else if (e->type == GDK_2BUTTON_PRESS)
+    event.kind = TrayDoubleClick{*button};
+  else
+    return TRUE;  // triple clicks are not an event of their own
   deliver(t, std::move(event));
   return TRUE;  // keeps GtkStatusIcon from acting on the press
 }
@@ -61,7 +68,8 @@ gboolean on_release(GtkStatusIcon*, GdkEventButton* e, gpointer data) {
   // The handler may have removed the icon or its menu.
   auto it = state.trays.find(id);
   if (it == state.trays.end() || !it->second->menu) return TRUE;
-  const bool opens = *button == MouseButton::Right || (*button == MouseButton::Left && it->second->menu_on_left_click);
+  const bool opens = *button == MouseButton::Right ||
+                     (*button == MouseButton::Left && it->second->menu_on_left_click);
   if (!opens) return TRUE;
   if (GtkMenu* menu = menu_widget(state, *it->second->menu)) {
     gtk_widget_show_all(GTK_WIDGET(menu));
@@ -73,8 +81,10 @@ gboolean on_release(GtkStatusIcon*, GdkEventButton* e, gpointer data) {
 gboolean on_crossing(GtkWidget*, GdkEventCrossing* e, gpointer data) {
   auto& t = *static_cast<TrayEntry*>(data);
   TrayIconEvent event = event_at(t, e->x_root, e->y_root);
-  if (e->type == GDK_ENTER_NOTIFY) event.kind = TrayEnter{};
-  else event.kind = TrayLeave{};
+  if (e->type == GDK_ENTER_NOTIFY)
+    event.kind = TrayEnter{};
+  else
+    event.kind = TrayLeave{};
   deliver(t, std::move(event));
   return FALSE;
 }
@@ -108,8 +118,9 @@ Result<TrayId> make_tray(GtkState& state, const TraySpec& spec) {
   t.menu_on_left_click = spec.menu_on_left_click;
   if (has_picture) {
     // Borrows the bytes: they are the program's read-only data.
-    t.pixbuf = gdk_pixbuf_new_from_data(img.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, int(img.width), int(img.height),
-                                        int(img.width) * 4, nullptr, nullptr);
+    t.pixbuf =
+        gdk_pixbuf_new_from_data(img.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, int(img.width),
+                                 int(img.height), int(img.width) * 4, nullptr, nullptr);
     t.icon = gtk_status_icon_new_from_pixbuf(t.pixbuf);
   } else {
     t.icon = gtk_status_icon_new();

@@ -4,10 +4,12 @@
 
 namespace umbra {
 
-WebKitWebContext* web_context_for(GtkState& state, const WindowSettings& settings, const WebViewSetup& webview) {
+WebKitWebContext* web_context_for(GtkState& state, const WindowSettings& settings,
+                                  const WebViewSetup& webview) {
   const std::string proxy = settings.proxyUrl.value_or("");
   const std::string key = settings.incognito ? "incognito\n" + proxy
-                                             : "persistent\n" + webview.data_dir + "\n" + webview.cache_dir + "\n" + proxy;
+                                             : "persistent\n" + webview.data_dir + "\n" +
+                                                   webview.cache_dir + "\n" + proxy;
   if (auto it = state.contexts.find(key); it != state.contexts.end()) return it->second;
 
   WebKitWebsiteDataManager* data = nullptr;
@@ -17,11 +19,13 @@ WebKitWebContext* web_context_for(GtkState& state, const WindowSettings& setting
     // Empty folders leave WebKit's own defaults under the XDG folders.
     data = webkit_website_data_manager_new(
         "base-data-directory", webview.data_dir.empty() ? nullptr : webview.data_dir.c_str(),
-        "base-cache-directory", webview.cache_dir.empty() ? nullptr : webview.cache_dir.c_str(), nullptr);
+        "base-cache-directory", webview.cache_dir.empty() ? nullptr : webview.cache_dir.c_str(),
+        nullptr);
   }
   if (!proxy.empty()) {
     WebKitNetworkProxySettings* p = webkit_network_proxy_settings_new(proxy.c_str(), nullptr);
-    webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, p);
+    webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
+                                                           p);
     webkit_network_proxy_settings_free(p);
   }
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);

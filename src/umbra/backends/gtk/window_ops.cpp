@@ -10,7 +10,9 @@ bool iconified(GtkWindow* window) {
   return gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED);
 }
 
-guint32 now_for(GtkWindow* window) { return x11_server_time(gtk_widget_get_window(GTK_WIDGET(window))); }
+guint32 now_for(GtkWindow* window) {
+  return x11_server_time(gtk_widget_get_window(GTK_WIDGET(window)));
+}
 
 void set_focus(GtkWindow* window) {
   // A hidden or minimized window is left alone: focusing it would show it.
@@ -41,8 +43,10 @@ void start_dragging(GtkWindow* window) {
 void toggle_devtools(WebKitWebView* view) {
   if (!webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view))) return;
   WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
-  if (webkit_web_inspector_get_web_view(inspector)) webkit_web_inspector_close(inspector);
-  else webkit_web_inspector_show(inspector);
+  if (webkit_web_inspector_get_web_view(inspector))
+    webkit_web_inspector_close(inspector);
+  else
+    webkit_web_inspector_show(inspector);
 }
 
 }  // namespace
@@ -52,20 +56,42 @@ Status apply_window_op(GtkState& state, WindowId id, WindowOp op) {
   if (!w) return make_error("window not found");
   GtkWindow* window = w->window;
   switch (op) {
-    case WindowOp::Show: gtk_widget_show(GTK_WIDGET(window)); break;
-    case WindowOp::Hide: gtk_widget_hide(GTK_WIDGET(window)); break;
-    case WindowOp::Unminimize: gtk_window_deiconify(window); break;
-    case WindowOp::SetFocus: set_focus(window); break;
-    case WindowOp::Minimize: gtk_window_iconify(window); break;
-    case WindowOp::Maximize: gtk_window_maximize(window); break;
-    case WindowOp::Unmaximize: gtk_window_unmaximize(window); break;
-    case WindowOp::ToggleMaximize:
-      if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
-      else gtk_window_maximize(window);
+    case WindowOp::Show:
+      gtk_widget_show(GTK_WIDGET(window));
       break;
-    case WindowOp::Close: request_close(window); break;  // may free w
-    case WindowOp::StartDragging: start_dragging(window); break;
-    case WindowOp::ToggleDevtools: toggle_devtools(w->view); break;
+    case WindowOp::Hide:
+      gtk_widget_hide(GTK_WIDGET(window));
+      break;
+    case WindowOp::Unminimize:
+      gtk_window_deiconify(window);
+      break;
+    case WindowOp::SetFocus:
+      set_focus(window);
+      break;
+    case WindowOp::Minimize:
+      gtk_window_iconify(window);
+      break;
+    case WindowOp::Maximize:
+      gtk_window_maximize(window);
+      break;
+    case WindowOp::Unmaximize:
+      gtk_window_unmaximize(window);
+      break;
+    case WindowOp::ToggleMaximize:
+      if (gtk_window_is_maximized(window))
+        gtk_window_unmaximize(window);
+      else
+        gtk_window_maximize(window);
+      break;
+    case WindowOp::Close:
+      request_close(window);
+      break;  // may free w
+    case WindowOp::StartDragging:
+      start_dragging(window);
+      break;
+    case WindowOp::ToggleDevtools:
+      toggle_devtools(w->view);
+      break;
   }
   return ok_status();
 }
