@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "context/build_app_context.h"
+#include "context/config/default_window_icon.h"
 #include "shell/run.h"
 #include "shell/start_process.h"
 #include "shell/test_app.h"
@@ -86,7 +87,11 @@ TEST(StartSequence, OpensTheConfiguredMainWindowAtTheOriginRoot) {
     EXPECT_EQ(w.webview.url, "nalvio://localhost/");
     EXPECT_EQ(w.settings.title, "Nalvio");
     EXPECT_FALSE(w.settings.decorations);
+    // The window and the tray show the one default icon, in place.
+    ASSERT_TRUE(w.webview.window_icon.has_value());
+    EXPECT_EQ(w.webview.window_icon->rgba.data(), context::default_window_icon().rgba.data());
     EXPECT_EQ(b.trays.size(), 1u);  // set-up ran after the window existed
+    EXPECT_EQ(b.trays.begin()->second.spec.icon.rgba.data(), context::default_window_icon().rgba.data());
     b.request_exit(0);
   };
   EXPECT_EQ(run_with(t.platform), 0);

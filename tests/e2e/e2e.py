@@ -33,6 +33,9 @@ def window_opens_undecorated_at_its_content_size(program, artifacts):
         # flags, functions, decorations...: decorations 0 means no frame and no title bar.
         fields = [f.strip() for f in motif.split("=", 1)[1].split(",")] if "=" in motif else []
         check(len(fields) >= 3 and fields[2] == "0x0", "window asks for decorations: " + motif)
+        # The window shows the same 32 x 32 picture as the tray icon.
+        icon = s.xprop(win, "_NET_WM_ICON")
+        check("Icon (32 x 32)" in icon or "32, 32," in icon.replace("\n", " "), "no 32x32 window icon:\n" + icon[:200])
         check(p.poll() is None, "the program ended on its own")
         p.send_signal(signal.SIGTERM)
         check(s.wait_exit(p) == 0, "SIGTERM did not end the program with 0")

@@ -63,6 +63,9 @@ class Session:
             "DBUS_SESSION_BUS_ADDRESS": "disabled:",
             "NO_AT_BRIDGE": "1",
             "ASAN_OPTIONS": "detect_leaks=0",
+            # JavaScriptCore, built without RTTI, trips UBSan's vptr check on shared_ptr code at teardown.
+            "UBSAN_OPTIONS": "print_stacktrace=1:suppressions=" + os.path.join(
+                os.path.dirname(os.path.abspath(__file__)), "..", "gtk", "ubsan.supp"),
         })
         self._start_display()
         if window_manager:

@@ -48,6 +48,7 @@ struct WebViewSetup {
   std::string data_dir;     // persistent storage (local storage, caches)
   std::string cache_dir;
   bool devtools = false;
+  std::optional<Image> window_icon;  // the application's default window icon, used in place
 };
 
 struct MissingRuntimeDialog {

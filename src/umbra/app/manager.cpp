@@ -133,6 +133,7 @@ Status Manager::create_configured_windows() {
     WebViewSetup setup;
     setup.url = page_url(w);
     setup.init_script = bridge_init_script(command_key_);
+    setup.window_icon = context_.default_window_icon;
     StoragePaths paths = storage_paths(context_.config.identifier);
     setup.data_dir = paths.data_dir;
     setup.cache_dir = paths.cache_dir;

@@ -233,6 +233,14 @@ Result<WindowId> create_gtk_window(GtkState& state, const WindowSettings& settin
 
   w.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   apply_window_settings(w.window, w.view, settings);
+  if (const auto& icon = webview.window_icon;
+      icon && icon->width > 0 && icon->rgba.size() == std::size_t(icon->width) * icon->height * 4) {
+    // Borrows the bytes: they are the program's read-only data.
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, int(icon->width),
+                                                 int(icon->height), int(icon->width) * 4, nullptr, nullptr);
+    gtk_window_set_icon(w.window, pixbuf);
+    g_object_unref(pixbuf);
+  }
   gtk_container_add(GTK_CONTAINER(w.window), GTK_WIDGET(w.view));
   gtk_widget_show(GTK_WIDGET(w.view));
 
