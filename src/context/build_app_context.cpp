@@ -20,7 +20,7 @@ umbra::Result<umbra::ApplicationContext> build_app_context(EmbeddedFileTable fil
   auto authority = build_command_authority(build_permission_catalogue());
   if (!authority) return authority.error();
   ctx.authority = std::make_shared<const umbra::CommandAuthority>(std::move(*authority));
-  ctx.assets = std::make_shared<const EmbeddedFileTable>(files);
+  ctx.assets = std::make_shared<EmbeddedFileTable>(files);
   return ctx;
 }
 

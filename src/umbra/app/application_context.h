@@ -14,7 +14,7 @@ struct ApplicationContext {
   PackageInfo package_info;
   std::optional<Image> default_window_icon;
   std::shared_ptr<const CommandAuthority> authority;
-  std::shared_ptr<const AppFileSource> assets;
+  std::shared_ptr<AppFileSource> assets;
 };
 
 }  // namespace umbra

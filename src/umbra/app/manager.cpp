@@ -157,10 +157,9 @@ Status Manager::create_configured_windows() {
 void Manager::on_ready() {
   guarded([&] {
     Status s = create_configured_windows();
-    if (s && setup_) {
-      AppHandle app(*this);
-      s = setup_(app);
-    }
+    AppHandle app(*this);
+    if (s && context_.assets) context_.assets->on_setup(app);
+    if (s && setup_) s = setup_(app);
     if (!s) fail_in_loop("Failed to setup app: " + s.error().message);
   });
 }
