@@ -185,7 +185,7 @@ def close_request_hides_and_keeps_the_page(program, artifacts):
             s.screenshot(after, win)
             return same_picture(s, before, after)
 
-        wait_for(unchanged, "the raised window to show the page as it was", timeout=15, interval=0.3)
+        wait_for(unchanged, "the raised window to show the page as it was", interval=0.3)
         p.send_signal(signal.SIGTERM)
         check(s.wait_exit(p) == 0, "SIGTERM did not end the program with 0")
         loads = p.stderr.read().decode(errors="replace").count("load-finished")

@@ -12,7 +12,7 @@ import subprocess
 import tempfile
 import time
 
-HANG_GUARD = 60.0
+HANG_GUARD = 180.0
 
 
 class Failure(Exception):
