@@ -1,13 +1,19 @@
 #include "umbra/assets/file_key.h"
 
+#include <algorithm>
+
 namespace umbra {
 namespace {
 
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// Leading separators do not hide a prefix: "//C:/x" and "/\\\\host\\x" are
+// as much drive and share paths as "C:/x" and "\\\\host\\x".
 bool has_drive_or_share_prefix(std::string_view text) {
-  if (text.size() >= 2 && is_ascii_letter(text[0]) && text[1] == ':') return true;
-  return text.starts_with("\\\\");
+  const std::size_t first = std::min(text.find_first_not_of("/\\"), text.size());
+  if (text.substr(0, first).find("\\\\") != std::string_view::npos) return true;
+  const std::string_view rest = text.substr(first);
+  return rest.size() >= 2 && is_ascii_letter(rest[0]) && rest[1] == ':';
 }
 
 }  // namespace

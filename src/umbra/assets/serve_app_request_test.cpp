@@ -50,6 +50,11 @@ TEST(MakeFileKey, SplitsAtBothSeparatorsAndDropsEmptyAndDotSegments) {
       {"\\\\index.html", ""},
       {"1:/index.html", "/1:/index.html"},
       {"\\index.html", "/index.html"},
+      // The prefix counts wherever the first segment starts.
+      {"/C:/index.html", ""},
+      {"//c:index.html", ""},
+      {"/\\\\server\\share", ""},
+      {"\\/\\server", "/server"},
   };
   for (const auto& [text, key] : cases) EXPECT_EQ(make_file_key(text), key) << text;
 }
@@ -88,7 +93,9 @@ TEST(ServeAppRequest, DriveAndSharePrefixesMatchNothing) {
                        {"/C:/secret.txt", "drive"},
                        {"/server/share/secret.txt", "share"}});
   for (std::string_view path : {"/C:/secret.txt", "/C:\\secret.txt", "/%5C%5Cserver%5Cshare%5Csecret.txt",
-                                "/\\\\server\\share\\secret.txt", "/c%3A/secret.txt"}) {
+                                "/\\\\server\\share\\secret.txt", "/c%3A/secret.txt",
+                                "//C:/secret.txt", "///c:/secret.txt", "//\\\\server\\share\\secret.txt",
+                                "/%2FC:/secret.txt"}) {
     const AppResponse r = serve_app_request(files, url(path), kAppOrigin);
     EXPECT_EQ(body_text(r), kIndex) << path;
   }
