@@ -7,8 +7,8 @@ namespace {
 
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// Leading separators do not hide a prefix: "//C:/x" and "/\\\\host\\x" are
-// as much drive and share paths as "C:/x" and "\\\\host\\x".
+// Leading separators do not hide a prefix: a drive letter in the first
+// segment, or two backslashes among the separators before it, still count.
 bool has_drive_or_share_prefix(std::string_view text) {
   const std::size_t first = std::min(text.find_first_not_of("/\\"), text.size());
   if (text.substr(0, first).find("\\\\") != std::string_view::npos) return true;
