@@ -7,6 +7,8 @@ Serves files from --root and a few misbehaving routes:
   /stall                answers nothing for a minute
   /nolength/<file>      the file without Content-Length (ends by closing)
   /truncate/<file>      announces the whole file, sends half, closes
+  /redirect-dead        302 to a port where nothing listens
+  /redirect-plain       302 to a plain-HTTP address
 Each request is logged to --log as one JSON line: {"path": ..., "headers": {...}}.
 The chosen port is written to --port-file once the server listens.
 """
@@ -69,6 +71,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/drop":
             self.close_connection = True
             self.request.shutdown(socket.SHUT_RDWR)
+        elif path in ("/redirect-dead", "/redirect-plain"):
+            self.send_response(302)
+            scheme = "https" if path == "/redirect-dead" else "http"
+            self.send_header("Location", scheme + "://127.0.0.1:1/latest.json")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
         elif path == "/stall":
             time.sleep(60)
         elif path.startswith("/nolength/"):

@@ -207,6 +207,7 @@ TEST_F(UpdaterFacility, DownloadFailuresBeforeVerification) {
       {"missing file", "/status/404", "`Download request failed with status: 404 Not Found`", false},
       {"server error", "/status/503", "`Download request failed with status: 503 Service Unavailable`", false},
       {"cut short", "/truncate/dl/q.bin", "transfer closed", false},
+      {"redirect to nowhere", "/redirect-dead", "Failed to connect", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

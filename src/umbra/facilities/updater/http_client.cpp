@@ -35,7 +35,8 @@ struct Transfer {
   CURL* curl = nullptr;
   const OnHead* on_head = nullptr;
   const OnBody* on_body = nullptr;
-  HttpResponseHead pending;  // the head being received
+  HttpResponseHead pending;       // the head being received
+  bool pending_complete = false;  // its blank line has arrived
   bool head_delivered = false;
   bool stopped = false;
   std::optional<HttpResponseHead> final_head;
@@ -58,6 +59,9 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
   std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
     t->pending.headers.clear();  // a new response head: a redirect or an interim answer came before
+    t->pending_complete = false;
+  } else if (line == "\r\n" || line == "\n") {
+    t->pending_complete = true;
   } else if (std::size_t colon = line.find(':'); colon != std::string_view::npos) {
     t->pending.headers.emplace_back(std::string(trim(line.substr(0, colon))),
                                     std::string(trim(line.substr(colon + 1))));
@@ -74,6 +78,13 @@ size_t on_body_piece(char* data, size_t size, size_t count, void* user) {
     return CURL_WRITEFUNC_ERROR;
   }
   return size * count;
+}
+
+// A head that libcurl answers by following its Location rather than handing it on.
+bool followed_redirect(const HttpResponseHead& head) {
+  const long s = head.status;
+  bool follows = s == 300 || s == 301 || s == 302 || s == 303 || s == 307 || s == 308;
+  return follows && head.header("Location").has_value();
 }
 
 }  // namespace
@@ -142,14 +153,13 @@ HttpOutcome http_get(const HttpRequest& request, const TransportPolicy& policy, 
   outcome.head = t.final_head;
   outcome.stopped = t.stopped;
   if (rc != CURLE_OK && !t.stopped) outcome.error = errbuf[0] ? std::string(errbuf) : curl_easy_strerror(rc);
-  if (rc != CURLE_OK && !outcome.head) {
-    // The head arrived but the body failed before its first piece.
+  if (rc != CURLE_OK && !outcome.head && t.pending_complete) {
+    // The head arrived but the body failed before its first piece. A redirect
+    // whose next request failed is no answer: that failure is the outcome.
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    if (status != 0) {
-      t.pending.status = status;
-      outcome.head = t.pending;
-    }
+    t.pending.status = status;
+    if (status != 0 && !followed_redirect(t.pending)) outcome.head = t.pending;
   }
   return outcome;
 }
