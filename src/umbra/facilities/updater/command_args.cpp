@@ -15,6 +15,29 @@ Error invalid(const char* key, const char* expected) {
   return make_error(std::string("invalid argument `") + key + "`: expected " + expected);
 }
 
+// A token: libcurl copies names and values into the request as they are, so a
+// line break or a colon would let one header become several.
+bool valid_header_name(std::string_view name) {
+  static constexpr std::string_view kPunct = "!#$%&'*+-.^_`|~";
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           kPunct.find(c) != std::string_view::npos;
+  });
+}
+
+bool valid_header_value(std::string_view value) {
+  return std::none_of(value.begin(), value.end(), [](char c) {
+    auto u = static_cast<unsigned char>(c);
+    return (u < 0x20 && u != '\t') || u == 0x7F;
+  });
+}
+
+Status check_header(const std::string& name, const std::string& value) {
+  if (!valid_header_name(name)) return invalid("headers", "valid header names");
+  if (!valid_header_value(value)) return invalid("headers", "header values without control characters");
+  return ok_status();
+}
+
 }  // namespace
 
 Result<HeaderList> read_headers(const Json& args) {
@@ -24,6 +47,7 @@ Result<HeaderList> read_headers(const Json& args) {
   if (h->is_object()) {
     for (auto it = h->begin(); it != h->end(); ++it) {
       if (!it.value().is_string()) return invalid("headers", "texts as header values");
+      if (auto s = check_header(it.key(), it.value().get_ref<const std::string&>()); !s) return s.error();
       out.emplace_back(it.key(), it.value().get<std::string>());
     }
     return out;
@@ -32,6 +56,8 @@ Result<HeaderList> read_headers(const Json& args) {
   for (const Json& pair : *h) {
     if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
       return invalid("headers", "a list of [name, value] pairs");
+    if (auto s = check_header(pair[0].get_ref<const std::string&>(), pair[1].get_ref<const std::string&>()); !s)
+      return s.error();
     out.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
   }
   return out;
