@@ -48,6 +48,22 @@ TEST(ProcessFacility, ExitUsesTheGivenCode) {
   EXPECT_TRUE(exit_seen);
 }
 
+TEST(ProcessFacility, ExitRefusesCodesOutsideTheSignedRange) {
+  for (Json code : {Json(18446744073709551615u), Json(2147483648), Json(-2147483649), Json(1.5), Json("1")}) {
+    SCOPED_TRACE(code.dump());
+    auto backend = std::make_shared<TestBackend>();
+    Manager manager(ApplicationContext{}, borrow_backend(backend), "key", {}, {});
+    auto facility = make_process_facility();
+    ResourceTable table;
+    AppHandle app(manager);
+    Invocation call{app, "exit", Json{{"code", code}}, {}, table};
+    auto answer = facility->invoke(call);
+    ASSERT_TRUE(answer);
+    ASSERT_FALSE(*answer);
+    EXPECT_EQ(answer->error().message, "invalid argument `code`: expected a 32-bit integer");
+  }
+}
+
 TEST(ProcessFacility, ServesOnlyItsCommands) {
   auto backend = std::make_shared<TestBackend>();
   Manager manager(ApplicationContext{}, borrow_backend(backend), "key", {}, {});
