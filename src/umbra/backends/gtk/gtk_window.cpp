@@ -1,4 +1,5 @@
 #include "umbra/backends/gtk/gtk_window.h"
+#include "umbra/backends/gtk/borrowed_pixbuf.h"
 #include "umbra/backends/gtk/load_report.h"
 
 #include <algorithm>
@@ -233,11 +234,7 @@ Result<WindowId> create_gtk_window(GtkState& state, const WindowSettings& settin
 
   w.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   apply_window_settings(w.window, w.view, settings);
-  if (const auto& icon = webview.window_icon;
-      icon && icon->width > 0 && icon->rgba.size() == std::size_t(icon->width) * icon->height * 4) {
-    // Borrows the bytes: they are the program's read-only data.
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, int(icon->width),
-                                                 int(icon->height), int(icon->width) * 4, nullptr, nullptr);
+  if (GdkPixbuf* pixbuf = webview.window_icon ? borrowed_pixbuf(*webview.window_icon) : nullptr) {
     gtk_window_set_icon(w.window, pixbuf);
     g_object_unref(pixbuf);
   }

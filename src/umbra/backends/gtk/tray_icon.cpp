@@ -1,4 +1,5 @@
 #include "umbra/backends/gtk/tray_icon.h"
+#include "umbra/backends/gtk/borrowed_pixbuf.h"
 
 #include "umbra/backends/gtk/menus.h"
 #include "umbra/backends/gtk/x11_support.h"
@@ -117,10 +118,7 @@ Result<TrayId> make_tray(GtkState& state, const TraySpec& spec) {
   t.menu = spec.menu;
   t.menu_on_left_click = spec.menu_on_left_click;
   if (has_picture) {
-    // Borrows the bytes: they are the program's read-only data.
-    t.pixbuf =
-        gdk_pixbuf_new_from_data(img.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, int(img.width),
-                                 int(img.height), int(img.width) * 4, nullptr, nullptr);
+    t.pixbuf = borrowed_pixbuf(img);
     t.icon = gtk_status_icon_new_from_pixbuf(t.pixbuf);
   } else {
     t.icon = gtk_status_icon_new();
