@@ -105,6 +105,18 @@ TEST_F(UpdaterFacility, CheckAnswersMetadataWithTheManifestAsReceived) {
   EXPECT_EQ(same.resources.size(), 0u);
 }
 
+TEST_F(UpdaterFacility, CheckRefusesAManifestNestedTooDeeply) {
+  // Copying and writing out such a document recurses once per level.
+  const std::size_t depth = 200000;
+  f.server.put("/deep.json", R"({"version":"1.154.0","url":"https://127.0.0.1/a.exe","signature":"s","x":)" +
+                                 std::string(depth, '[') + std::string(depth, ']') + "}");
+  FacilityHost host(settings({"/deep.json"}, f.key.pubkey()), options());
+  auto r = host.call("check", Json::object());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "the updater response nests deeper than 128 levels");
+  EXPECT_EQ(host.resources.size(), 0u);
+}
+
 TEST_F(UpdaterFacility, DownloadVerifiesTheSignature) {
   const std::string payload(300 * 1024 + 17, 'x');
   struct Case {

@@ -12,6 +12,27 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
     s.replace(at, from.size(), to);
 }
 
+// Copying and writing out a document recurse once per level; a deeper answer
+// would overflow the worker's stack later on.
+constexpr int kMaxDepth = 128;
+
+Result<Json> parse_body(const std::string& body) {
+  bool too_deep = false;
+  Json json;
+  try {
+    json = Json::parse(body, [&too_deep](int depth, Json::parse_event_t event, Json&) {
+      if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+          depth >= kMaxDepth)
+        too_deep = true;
+      return !too_deep;
+    });
+  } catch (const Json::exception& e) {
+    return make_error(e.what());
+  }
+  if (too_deep) return make_error("the updater response nests deeper than " + std::to_string(kMaxDepth) + " levels");
+  return json;
+}
+
 Status check_url(const std::string& url) {
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
   if (!u) return make_error("out of memory");
@@ -92,12 +113,9 @@ Result<std::shared_ptr<Update>> check_for_update(const std::vector<std::string>&
     if (out.head->status == 204) return std::shared_ptr<Update>();
     if (out.error) return make_error(*out.error);  // the body could not be read
 
-    Json json;
-    try {
-      json = Json::parse(body);
-    } catch (const Json::exception& e) {
-      return make_error(e.what());
-    }
+    auto parsed = parse_body(body);
+    if (!parsed) return parsed.error();
+    Json json = std::move(*parsed);
     auto manifest = read_manifest(json);
     if (!manifest) {
       remembered = manifest.error().message;
