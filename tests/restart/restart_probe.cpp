@@ -1,6 +1,8 @@
 // A small program on the framework with the real single-instance guard. Its
 // first run asks for a restart; the copy that the restart starts must become
 // the first instance (the guard was released) and sees the same arguments.
+// With "--late" among the arguments, the restart is asked for only after the
+// event loop has ended, which must start the program again all the same.
 // usage: restart_probe RECORD_FILE [ARGS...]
 #include <fstream>
 #include <iostream>
@@ -17,7 +19,11 @@ int main(int argc, char** argv) {
   std::string record = argv[1];
   bool restarted = std::ifstream(record).good();
   std::string args;
-  for (int i = 2; i < argc; ++i) args += std::string(" ") + argv[i];
+  bool late = false;
+  for (int i = 2; i < argc; ++i) {
+    args += std::string(" ") + argv[i];
+    late = late || std::string(argv[i]) == "--late";
+  }
 
   umbra::ApplicationContext ctx;
   ctx.config = *nalvio::context::make_app_config();
@@ -32,7 +38,7 @@ int main(int argc, char** argv) {
   auto backend = std::make_unique<umbra::TestBackend>();
   backend->on_loop_start = [&](umbra::TestBackend& b) {
     std::ofstream(record, std::ios::app) << (restarted ? "second" : "first") << args << "\n";
-    if (restarted) {
+    if (restarted || late) {
       b.request_exit(0);
     } else {
       umbra::AppHandle(static_cast<umbra::Manager&>(*b.sink())).restart();
@@ -43,5 +49,7 @@ int main(int argc, char** argv) {
     std::cerr << app.error().message << "\n";
     return 101;
   }
-  return (*app)->run();
+  int code = (*app)->run();
+  if (late && !restarted) (*app)->handle().restart();  // ends the process
+  return code;
 }

@@ -21,20 +21,22 @@ std::string read_all(const std::string& path) {
   return ss.str();
 }
 
-TEST(Restart, StartsAgainWithTheSameArgumentsAndIsNotRefusedByTheGuard) {
+// Runs the probe with a fresh runtime folder and returns what it and its
+// restarted copy recorded.
+std::string run_probe(const char* mode) {
   char dir[] = "/tmp/nalvio-restart-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  EXPECT_NE(mkdtemp(dir), nullptr);
   setenv("XDG_RUNTIME_DIR", dir, 1);
   std::string record = std::string(dir) + "/record";
 
   pid_t pid = fork();
   if (pid == 0) {
-    execl(RESTART_PROBE, RESTART_PROBE, record.c_str(), "--one", "two words", static_cast<char*>(nullptr));
+    execl(RESTART_PROBE, RESTART_PROBE, record.c_str(), mode, "two words", static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);  // the old process ends with 0 after a restart
 
   // The new process is not waited for by the old one: poll its record (hang guard only).
@@ -43,7 +45,15 @@ TEST(Restart, StartsAgainWithTheSameArgumentsAndIsNotRefusedByTheGuard) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     text = read_all(record);
   }
-  EXPECT_EQ(text, "first --one two words\nsecond --one two words\n");
+  return text;
+}
+
+TEST(Restart, StartsAgainWithTheSameArgumentsAndIsNotRefusedByTheGuard) {
+  EXPECT_EQ(run_probe("--one"), "first --one two words\nsecond --one two words\n");
+}
+
+TEST(Restart, AskedForAfterTheLoopEndedStillStartsAgain) {
+  EXPECT_EQ(run_probe("--late"), "first --late two words\nsecond --late two words\n");
 }
 
 }  // namespace

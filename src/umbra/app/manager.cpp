@@ -62,18 +62,22 @@ int Manager::run() {
   run_exit_cleanup();
   if (fatal_message_) report_fatal(*fatal_message_);
   if (code == kRestartExitCode || restart_requested_) {
-    // Start the same executable again with this process's arguments; a
-    // failure to start it is not reported.
-    std::vector<char*> argv;
-    std::string exe = "/proc/self/exe";
-    argv.push_back(exe.data());
-    for (std::size_t i = 1; i < args_.size(); ++i) argv.push_back(args_[i].data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ);
+    start_again();
     code = 0;
   }
   return code;
+}
+
+void Manager::start_again() {
+  // The same executable with this process's arguments, not waited for; a
+  // failure to start it is not reported.
+  std::vector<char*> argv;
+  std::string exe = "/proc/self/exe";
+  argv.push_back(exe.data());
+  for (std::size_t i = 1; i < args_.size(); ++i) argv.push_back(args_[i].data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ);
 }
 
 void Manager::run_exit_cleanup() {
@@ -96,6 +100,12 @@ void Manager::request_exit(int code) {
 
 void Manager::request_restart() {
   restart_requested_ = true;
+  if (loop_ended_) {
+    // Too late for the loop to carry it out: do what it would have done.
+    run_exit_cleanup();
+    start_again();
+    exit_now(0);
+  }
   request_exit(kRestartExitCode);
 }
 

@@ -84,6 +84,7 @@ class Manager : public BackendSink {
   };
 
   Status create_configured_windows();
+  void start_again();
   void fail_in_loop(const std::string& message);
   template <class F>
   void guarded(F&& f);
