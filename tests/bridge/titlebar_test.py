@@ -4,6 +4,7 @@ maximize button restores, a drag moves the window, close hides it.
 
   titlebar_test.py PROBE      (under tests/gtk/with-display.sh)
 """
+import functools
 import os
 import subprocess
 import sys
@@ -14,22 +15,15 @@ BAR_Y = 16          # middle of the 32-pixel bar
 BUTTON_WIDTH = 46   # close, maximize, minimize from the right
 
 
-class Failure(Exception):
-    pass
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import waiting  # noqa: E402
+from waiting import Failure  # noqa: E402,F401
+
+wait_for = functools.partial(waiting.wait_for, timeout=HANG_GUARD)
 
 
 def run(*argv):
     return subprocess.run(argv, capture_output=True, text=True, timeout=HANG_GUARD).stdout
-
-
-def wait_for(pred, what, timeout=HANG_GUARD):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = pred()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise Failure("timed out waiting for " + what)
 
 
 def geometry(win):

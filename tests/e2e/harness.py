@@ -5,33 +5,23 @@ run in parallel and leave nothing behind. Waits are bounded hang guards, never
 assertions about speed.
 """
 import contextlib
+import functools
 import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import waiting  # noqa: E402
+from waiting import Failure, check  # noqa: E402,F401
 
 HANG_GUARD = 180.0
 
 
-class Failure(Exception):
-    pass
-
-
-def check(cond, message):
-    if not cond:
-        raise Failure(message)
-
-
-def wait_for(pred, what, timeout=HANG_GUARD, interval=0.1):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = pred()
-        if value:
-            return value
-        time.sleep(interval)
-    raise Failure("timed out waiting for " + what)
+wait_for = functools.partial(waiting.wait_for, timeout=HANG_GUARD)
 
 
 def _free_display():

@@ -5,6 +5,7 @@ HOME/XDG folders. Each case starts the tools it needs (openbox, trayer, an
 HTTP server) and the probe; all waits are hang guards, never timings.
     backend_tests.py CASE PROBE
 """
+import functools
 import os
 import re
 import signal
@@ -18,23 +19,11 @@ HANG_GUARD = 60.0
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-class Failure(Exception):
-    pass
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import waiting  # noqa: E402
+from waiting import Failure, check  # noqa: E402,F401
 
-
-def check(cond, message):
-    if not cond:
-        raise Failure(message)
-
-
-def wait_for(pred, what, timeout=HANG_GUARD):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = pred()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise Failure("timed out waiting for " + what)
+wait_for = functools.partial(waiting.wait_for, timeout=HANG_GUARD, interval=0.05)
 
 
 def sh(*args, check_rc=True):
