@@ -24,13 +24,6 @@ HANG_GUARD = 180.0
 wait_for = functools.partial(waiting.wait_for, timeout=HANG_GUARD)
 
 
-def _free_display():
-    for n in range(200, 600):
-        if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n):
-            return n
-    raise Failure("no free display number")
-
-
 class Session:
     """A display, a user environment and the processes started in it."""
 
@@ -67,20 +60,21 @@ class Session:
             wait_for(lambda: self.search(["--class", "trayer"]), "the notification area")
 
     def _start_display(self):
-        for _ in range(5):
-            n = _free_display()
-            p = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            self.env["DISPLAY"] = ":%d" % n
-            try:
-                wait_for(lambda: p.poll() is not None or self._display_up(), "Xvfb", timeout=15)
-            except Failure:
-                p.kill()
-                continue
-            if p.poll() is None:
-                self.xvfb = p
-                return
-        raise Failure("could not start Xvfb")
+        # Xvfb picks a free display itself and writes its number to the pipe,
+        # so that parallel sessions never race for one.
+        read_end, write_end = os.pipe()
+        p = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
+                              "-nolisten", "tcp"], pass_fds=(write_end,),
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number.isdigit():
+            p.kill()
+            raise Failure("could not start Xvfb")
+        self.xvfb = p
+        self.env["DISPLAY"] = ":" + number
+        wait_for(self._display_up, "Xvfb", timeout=15)
 
     def _display_up(self):
         return subprocess.run(["xdpyinfo"], env=self.env, stdout=subprocess.DEVNULL,
