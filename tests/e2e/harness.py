@@ -151,5 +151,20 @@ class Session:
     def __enter__(self):
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, exc_type, *exc):
+        if exc_type is not None:
+            self._report_programs()
         self.close()
+
+    def _report_programs(self):
+        """On a failure, what each launched program wrote to standard error."""
+        for p in self.procs:
+            if p.stderr is None:
+                continue
+            if p.poll() is None:
+                p.kill()
+            with contextlib.suppress(Exception):
+                p.wait(timeout=10)
+                tail = p.stderr.read()[-3000:].decode(errors="replace")
+                print("--- %s (pid %d, exit %s) stderr:\n%s" % (" ".join(map(str, p.args))[:120], p.pid,
+                                                                   p.returncode, tail), file=sys.stderr)
