@@ -103,7 +103,8 @@ std::vector<std::uint8_t> make_picture() {
 const InMemoryFileTable& picture_table() {
   static const std::unique_ptr<InMemoryFileTable> table = [] {
     const std::string index = "<!DOCTYPE html><title>Nalvio</title>";
-    std::vector<WebFile> files{{"/index.html", {index.begin(), index.end()}}, {kPictureKey, make_picture()}};
+    std::vector<WebFile> files{{"/index.html", {index.begin(), index.end()}},
+                               {kPictureKey, make_picture()}};
     return std::move(InMemoryFileTable::build(files, 11).value());
   }();
   return *table;
@@ -114,13 +115,17 @@ void BM_ServeLargePicture(benchmark::State& state) {
   const std::string url = std::string(umbra::kAppOrigin) + kPictureKey;
   for (auto _ : state) {
     umbra::AppResponse r = umbra::serve_app_request(table, url, umbra::kAppOrigin);
-    if (r.body.size() != kPictureSize || r.headers[1].second != "image/png") state.SkipWithError("wrong answer");
+    if (r.body.size() != kPictureSize || r.headers[1].second != "image/png")
+      state.SkipWithError("wrong answer");
     benchmark::DoNotOptimize(r.body.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPictureSize));
   state.counters["stream_bytes"] = static_cast<double>(table.files.find(kPictureKey)->data.size());
 }
-BENCHMARK(BM_ServeLargePicture)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ServeLargePicture)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 // The floor: one-shot decode of the same stream into a buffer sized in advance.
 void BM_BareDecodeLargePicture(benchmark::State& state) {
@@ -137,7 +142,10 @@ void BM_BareDecodeLargePicture(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPictureSize));
 }
-BENCHMARK(BM_BareDecodeLargePicture)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareDecodeLargePicture)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 void BM_MakeEmbeddedFileTable(benchmark::State& state) {
   const std::size_t before = g_allocations.load();

@@ -19,12 +19,16 @@ static void on_request(WebKitURISchemeRequest* req, gpointer) {
   std::stringstream ss;
   ss << in.rdbuf();
   std::string body = ss.str();
-  const char* type = path.ends_with(".js") ? "text/javascript" : path.ends_with(".css") ? "text/css"
-                     : path.ends_with(".png") ? "image/png" : path.ends_with(".svg") ? "image/svg+xml"
-                     : path.ends_with(".json") ? "application/json" : "text/html";
-  GInputStream* stream = g_memory_input_stream_new_from_data(g_memdup2(body.data(), body.size()),
-                                                             static_cast<gssize>(body.size()), g_free);
-  WebKitURISchemeResponse* resp = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+  const char* type = path.ends_with(".js")     ? "text/javascript"
+                     : path.ends_with(".css")  ? "text/css"
+                     : path.ends_with(".png")  ? "image/png"
+                     : path.ends_with(".svg")  ? "image/svg+xml"
+                     : path.ends_with(".json") ? "application/json"
+                                               : "text/html";
+  GInputStream* stream = g_memory_input_stream_new_from_data(
+      g_memdup2(body.data(), body.size()), static_cast<gssize>(body.size()), g_free);
+  WebKitURISchemeResponse* resp =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
   SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(h, "Access-Control-Allow-Origin", "nalvio://localhost");
   soup_message_headers_append(h, "Content-Type", type);

@@ -63,14 +63,17 @@ void download(benchmark::State& state, const std::string& path) {
       state.SkipWithError(bytes ? "short download" : bytes.error().message.c_str());
       return;
     }
-    worst_ratio = std::max(worst_ratio, static_cast<double>(growth) / static_cast<double>(bytes->size()));
+    worst_ratio =
+        std::max(worst_ratio, static_cast<double>(growth) / static_cast<double>(bytes->size()));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBig));
   state.counters["peak_rss_growth_per_byte"] = worst_ratio;
 }
 
 void BM_UpdaterDownload(benchmark::State& state) { download(state, "/big.bin"); }
-void BM_UpdaterDownloadWithoutLength(benchmark::State& state) { download(state, "/nolength/big.bin"); }
+void BM_UpdaterDownloadWithoutLength(benchmark::State& state) {
+  download(state, "/nolength/big.bin");
+}
 
 // The same file fetched by the curl command, for comparison.
 void BM_CurlCommand(benchmark::State& state) {
@@ -78,8 +81,8 @@ void BM_CurlCommand(benchmark::State& state) {
     state.SkipWithError("run through run_updater_bench.sh");
     return;
   }
-  const std::string cmd =
-      "curl -s -f --cacert " + env("UPDATER_BENCH_CA") + " -o /dev/null " + env("UPDATER_BENCH_BASE") + "/big.bin";
+  const std::string cmd = "curl -s -f --cacert " + env("UPDATER_BENCH_CA") + " -o /dev/null " +
+                          env("UPDATER_BENCH_BASE") + "/big.bin";
   for (auto _ : state)
     if (std::system(cmd.c_str()) != 0) state.SkipWithError("curl failed");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBig));
@@ -110,16 +113,22 @@ void verify(benchmark::State& state, bool prehashed) {
   const std::string comment = "timestamp:0";
   std::string g(reinterpret_cast<char*>(sig), 64);
   g += comment;
-  crypto_sign_detached(global, nullptr, reinterpret_cast<const unsigned char*>(g.data()), g.size(), sk);
+  crypto_sign_detached(global, nullptr, reinterpret_cast<const unsigned char*>(g.data()), g.size(),
+                       sk);
   std::string key_line = std::string("Ed") + id + std::string(reinterpret_cast<char*>(pk), 32);
-  std::string sig_line = std::string(prehashed ? "ED" : "Ed") + id + std::string(reinterpret_cast<char*>(sig), 64);
-  std::string key_file = "untrusted comment: k\n" +
-                         base64(reinterpret_cast<const unsigned char*>(key_line.data()), key_line.size()) + "\n";
-  std::string sig_file = "untrusted comment: s\n" +
-                         base64(reinterpret_cast<const unsigned char*>(sig_line.data()), sig_line.size()) +
-                         "\ntrusted comment: " + comment + "\n" + base64(global, 64) + "\n";
-  std::string key_b64 = base64(reinterpret_cast<const unsigned char*>(key_file.data()), key_file.size());
-  std::string sig_b64 = base64(reinterpret_cast<const unsigned char*>(sig_file.data()), sig_file.size());
+  std::string sig_line =
+      std::string(prehashed ? "ED" : "Ed") + id + std::string(reinterpret_cast<char*>(sig), 64);
+  std::string key_file =
+      "untrusted comment: k\n" +
+      base64(reinterpret_cast<const unsigned char*>(key_line.data()), key_line.size()) + "\n";
+  std::string sig_file =
+      "untrusted comment: s\n" +
+      base64(reinterpret_cast<const unsigned char*>(sig_line.data()), sig_line.size()) +
+      "\ntrusted comment: " + comment + "\n" + base64(global, 64) + "\n";
+  std::string key_b64 =
+      base64(reinterpret_cast<const unsigned char*>(key_file.data()), key_file.size());
+  std::string sig_b64 =
+      base64(reinterpret_cast<const unsigned char*>(sig_file.data()), sig_file.size());
   for (auto _ : state) {
     auto s = verify_update(key_b64, sig_b64, data);
     if (!s) state.SkipWithError(s.error().message.c_str());
@@ -134,7 +143,10 @@ void BM_Verify100MBLegacy(benchmark::State& state) { verify(state, false); }
 
 BENCHMARK(BM_UpdaterDownload)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_CurlCommand)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_UpdaterDownloadWithoutLength)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_UpdaterDownloadWithoutLength)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 BENCHMARK(BM_Verify100MBPrehashed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Verify100MBLegacy)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

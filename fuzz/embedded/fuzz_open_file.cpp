@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A one-key table over the damaged copy: one pair, one slot.
   const Displacement pairs[] = {{0, 0}};
   const FileEntry entries[] = {{source.key, stream}};
-  const EmbeddedFileTable table(PerfectHashMap<FileEntry>{pairs, entries, real.files.hash_key}, {}, {});
+  const EmbeddedFileTable table(PerfectHashMap<FileEntry>{pairs, entries, real.files.hash_key}, {},
+                                {});
   const auto opened = table.open_file(source.key);
   if (!damaged && opened != nalvio::context::brotli_decompress(source.data)) std::abort();
   if (!damaged && !opened) std::abort();

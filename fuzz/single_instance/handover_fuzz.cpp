@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto parsed = parse_handover(dw_data, in);
   if (!parsed || parsed->args.empty()) return 0;
   std::string again = encode_handover(parsed->cwd, parsed->args);
-  auto back = parse_handover(kHandoverTag, {reinterpret_cast<const std::uint8_t*>(again.data()), again.size()});
+  auto back = parse_handover(kHandoverTag,
+                             {reinterpret_cast<const std::uint8_t*>(again.data()), again.size()});
   if (!back || !(*back == *parsed)) std::abort();
   return 0;
 }

@@ -12,7 +12,9 @@ using umbra::MouseButtonState;
 using umbra::TestBackend;
 using umbra::TrayIconEvent;
 
-umbra::WindowState& main_state(TestBackend& b) { return b.windows.at(*b.window_by_label("main")).state; }
+umbra::WindowState& main_state(TestBackend& b) {
+  return b.windows.at(*b.window_by_label("main")).state;
+}
 umbra::TrayId the_tray(TestBackend& b) { return b.trays.begin()->first; }
 
 TEST(SetupTray, BuildsTwoItemMenuAndIconFromDefaultIcon) {
@@ -47,7 +49,8 @@ TEST(SetupTray, EachFailingStepEndsStartUpAndLeavesNothingBehind) {
     int code = s.run([](TestBackend&, umbra::AppHandle&) {});
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, 101);
-    EXPECT_NE(err.find(std::string("Failed to setup app: ") + op + " failed"), std::string::npos) << err;
+    EXPECT_NE(err.find(std::string("Failed to setup app: ") + op + " failed"), std::string::npos)
+        << err;
     EXPECT_TRUE(s.backend->trays.empty());
     EXPECT_TRUE(s.backend->menus.empty());
     EXPECT_TRUE(s.backend->menu_items.empty());
@@ -69,16 +72,22 @@ TEST(RaiseSequence, EveryTriggerBringsTheWindowForwardFromEveryState) {
         st.focused = false;
         b.log.clear();
         switch (trigger) {
-          case Trigger::OpenItem: b.deliver_menu_event("open"); break;
-          case Trigger::LeftRelease:
-            b.deliver_tray_event(the_tray(b), {umbra::TrayClick{MouseButton::Left, MouseButtonState::Up}});
+          case Trigger::OpenItem:
+            b.deliver_menu_event("open");
             break;
-          case Trigger::SecondLaunch: on_second_instance(app, {"/usr/bin/nalvio", "--x"}, "/tmp"); break;
+          case Trigger::LeftRelease:
+            b.deliver_tray_event(the_tray(b),
+                                 {umbra::TrayClick{MouseButton::Left, MouseButtonState::Up}});
+            break;
+          case Trigger::SecondLaunch:
+            on_second_instance(app, {"/usr/bin/nalvio", "--x"}, "/tmp");
+            break;
         }
         EXPECT_TRUE(st.visible);
         EXPECT_FALSE(st.minimized);
         EXPECT_TRUE(st.focused);
-        EXPECT_EQ(b.log, (std::vector<std::string>{"show main", "unminimize main", "set_focus main"}));
+        EXPECT_EQ(b.log,
+                  (std::vector<std::string>{"show main", "unminimize main", "set_focus main"}));
         app.exit(0);
       });
     }
@@ -155,11 +164,11 @@ TEST(TrayIcon, DoubleClickRaisesOnEachContainedRelease) {
   s.run([](TestBackend& b, umbra::AppHandle& app) {
     auto tray = the_tray(b);
     int raises = 0;
-    for (const TrayIconEvent& e : std::vector<TrayIconEvent>{
-             {umbra::TrayClick{MouseButton::Left, MouseButtonState::Down}},
-             {umbra::TrayClick{MouseButton::Left, MouseButtonState::Up}},
-             {umbra::TrayDoubleClick{MouseButton::Left}},
-             {umbra::TrayClick{MouseButton::Left, MouseButtonState::Up}}}) {
+    for (const TrayIconEvent& e :
+         std::vector<TrayIconEvent>{{umbra::TrayClick{MouseButton::Left, MouseButtonState::Down}},
+                                    {umbra::TrayClick{MouseButton::Left, MouseButtonState::Up}},
+                                    {umbra::TrayDoubleClick{MouseButton::Left}},
+                                    {umbra::TrayClick{MouseButton::Left, MouseButtonState::Up}}}) {
       main_state(b).visible = false;
       b.deliver_tray_event(tray, e);
       raises += main_state(b).visible;

@@ -11,7 +11,9 @@ namespace nalvio {
 StartPlatform real_platform() {
   StartPlatform p;
   p.make_backend = [] { return umbra::make_gtk_backend(); };
-  p.build_context = [](context::EmbeddedFileTable t) { return context::build_app_context(std::move(t)); };
+  p.build_context = [](context::EmbeddedFileTable t) {
+    return context::build_app_context(std::move(t));
+  };
   p.file_table = [] { return context::make_embedded_file_table(); };
   return p;
 }

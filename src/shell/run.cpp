@@ -12,7 +12,8 @@
 namespace nalvio {
 namespace {
 
-constexpr const char* kContextFailure = "the generated application context failed during its creation";
+constexpr const char* kContextFailure =
+    "the generated application context failed during its creation";
 constexpr const char* kStartupFailure = "error while running the application";
 
 struct ContextThreadData {
@@ -52,7 +53,8 @@ umbra::Builder make_shell_builder() {
   return builder;
 }
 
-umbra::ApplicationContext build_context_on_thread(const StartPlatform& platform, context::EmbeddedFileTable table) {
+umbra::ApplicationContext build_context_on_thread(const StartPlatform& platform,
+                                                  context::EmbeddedFileTable table) {
   ContextThreadData data{&platform.build_context, std::move(table), std::nullopt};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
@@ -61,8 +63,8 @@ umbra::ApplicationContext build_context_on_thread(const StartPlatform& platform,
   int err = platform.create_thread(&thread, &attr, context_thread_body, &data);
   pthread_attr_destroy(&attr);
   if (err != 0) {
-    throw umbra::FatalError(std::string("unable to create thread with 8MiB stack: ") + std::strerror(err) +
-                            " (os error " + std::to_string(err) + ")");
+    throw umbra::FatalError(std::string("unable to create thread with 8MiB stack: ") +
+                            std::strerror(err) + " (os error " + std::to_string(err) + ")");
   }
   pthread_join(thread, nullptr);
   if (!data.context) {
@@ -80,6 +82,5 @@ int run_with(const StartPlatform& platform) {
   if (!app) throw umbra::FatalError(std::string(kStartupFailure) + ": " + app.error().message);
   return (*app)->run();
 }
-
 
 }  // namespace nalvio

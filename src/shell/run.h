@@ -14,7 +14,8 @@
 namespace nalvio {
 
 using ThreadCreateFn = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-using ContextBuilderFn = std::function<umbra::Result<umbra::ApplicationContext>(context::EmbeddedFileTable)>;
+using ContextBuilderFn =
+    std::function<umbra::Result<umbra::ApplicationContext>(context::EmbeddedFileTable)>;
 
 // What the start sequence stands on; tests replace single pieces.
 struct StartPlatform {
@@ -33,7 +34,8 @@ umbra::Builder make_shell_builder();
 
 // Builds the context on its own thread and waits for it. A thread that
 // cannot be started is a fatal error; a failed context ends the process.
-umbra::ApplicationContext build_context_on_thread(const StartPlatform& platform, context::EmbeddedFileTable table);
+umbra::ApplicationContext build_context_on_thread(const StartPlatform& platform,
+                                                  context::EmbeddedFileTable table);
 
 // The whole sequence; returns the exit code for the caller to end the process with.
 int run_with(const StartPlatform& platform);

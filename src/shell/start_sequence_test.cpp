@@ -31,7 +31,9 @@ struct TestPlatform {
     char dir[] = "/tmp/nalvio-shell-test-XXXXXX";
     if (mkdtemp(dir)) setenv("XDG_RUNTIME_DIR", dir, 1);
     platform.file_table = [] { return context::make_embedded_file_table(); };
-    platform.build_context = [](context::EmbeddedFileTable t) { return context::build_app_context(std::move(t)); };
+    platform.build_context = [](context::EmbeddedFileTable t) {
+      return context::build_app_context(std::move(t));
+    };
     platform.make_backend = [this] {
       auto b = std::make_shared<TestBackend>();
       backend = b;
@@ -52,7 +54,8 @@ struct TestPlatform {
 
 TEST(StartSequence, RegistersFacilitiesThenSetupThenWindowHandler) {
   umbra::Builder b = make_shell_builder();
-  EXPECT_EQ(b.facility_names(), (std::vector<std::string>{"single-instance", "updater", "process"}));
+  EXPECT_EQ(b.facility_names(),
+            (std::vector<std::string>{"single-instance", "updater", "process"}));
   EXPECT_EQ(b.window_event_handler_count(), 1u);
   EXPECT_EQ(b.command_key().size(), 20u);
 }
@@ -73,9 +76,9 @@ TEST(StartSequence, BuiltInFacilitiesAreInitialisedBeforeTheRegisteredOnes) {
     b.request_exit(0);
   };
   EXPECT_EQ(run_with(t.platform), 0);
-  EXPECT_EQ(names, (std::vector<std::string>{"path", "event", "window", "webview", "app", "resources", "image",
-                                             "menu", "tray", "__umbra", "single-instance", "updater",
-                                             "process"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"path", "event", "window", "webview", "app",
+                                             "resources", "image", "menu", "tray", "__umbra",
+                                             "single-instance", "updater", "process"}));
 }
 
 TEST(StartSequence, OpensTheConfiguredMainWindowAtTheOriginRoot) {
@@ -91,7 +94,8 @@ TEST(StartSequence, OpensTheConfiguredMainWindowAtTheOriginRoot) {
     ASSERT_TRUE(w.webview.window_icon.has_value());
     EXPECT_EQ(w.webview.window_icon->rgba.data(), context::default_window_icon().rgba.data());
     EXPECT_EQ(b.trays.size(), 1u);  // set-up ran after the window existed
-    EXPECT_EQ(b.trays.begin()->second.spec.icon.rgba.data(), context::default_window_icon().rgba.data());
+    EXPECT_EQ(b.trays.begin()->second.spec.icon.rgba.data(),
+              context::default_window_icon().rgba.data());
     b.request_exit(0);
   };
   EXPECT_EQ(run_with(t.platform), 0);
@@ -128,7 +132,8 @@ TEST(ContextThread, ThatCannotBeCreatedIsFatalBeforeAnyWindow) {
     run_with(t.platform);
     FAIL() << "expected a fatal error";
   } catch (const umbra::FatalError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("unable to create thread with 8MiB stack: ", 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind("unable to create thread with 8MiB stack: ", 0), 0u)
+        << e.what();
   }
   EXPECT_EQ(t.backend, nullptr);  // no backend, window, tray or guard was made
 }
@@ -143,12 +148,15 @@ TEST(ProcessEntry, ExitCodes) {
 
 TEST(ContextThreadDeathTest, FailingBuilderEndsWith101BeforeTheLoop) {
   TestPlatform t;
-  t.platform.build_context = [](context::EmbeddedFileTable) -> umbra::Result<umbra::ApplicationContext> {
+  t.platform.build_context =
+      [](context::EmbeddedFileTable) -> umbra::Result<umbra::ApplicationContext> {
     return umbra::make_error("no catalogue");
   };
   EXPECT_EXIT(run_with(t.platform), ::testing::ExitedWithCode(101),
-              "gen-app-context: no catalogue\n.*the generated application context failed during its creation");
-  t.platform.build_context = [](context::EmbeddedFileTable) -> umbra::Result<umbra::ApplicationContext> {
+              "gen-app-context: no catalogue\n.*the generated application context failed during "
+              "its creation");
+  t.platform.build_context =
+      [](context::EmbeddedFileTable) -> umbra::Result<umbra::ApplicationContext> {
     throw std::runtime_error("thrown inside");
   };
   EXPECT_EXIT(run_with(t.platform), ::testing::ExitedWithCode(101), "thrown inside");
@@ -178,7 +186,8 @@ TEST(StartSequence, UpdaterSettingsThatDoNotReadEndStartUp) {
       run_with(t.platform);
       FAIL() << "expected a fatal error";
     } catch (const umbra::FatalError& e) {
-      EXPECT_EQ(std::string(e.what()).rfind("error while running the application: ", 0), 0u) << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind("error while running the application: ", 0), 0u)
+          << e.what();
     }
     EXPECT_TRUE(t.backend->windows.empty());
   }
@@ -189,8 +198,9 @@ TEST(StartSequence, WindowFailureEndsStartUpWith101) {
   t.configure = [](TestBackend& b) { b.fail.insert("create_window"); };
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(run_with(t.platform), 101);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("Failed to setup app: create_window failed"),
-            std::string::npos);
+  EXPECT_NE(
+      testing::internal::GetCapturedStderr().find("Failed to setup app: create_window failed"),
+      std::string::npos);
   EXPECT_TRUE(t.backend->trays.empty());
 }
 
@@ -204,11 +214,13 @@ TEST(StartSequence, MissingRuntimeShowsTheDialogOnceThenEndsWith101) {
   EXPECT_EQ(t.backend->dialogs_shown, 1);
   const auto& d = t.backend->last_dialog;
   EXPECT_EQ(d.title, "Error");
-  EXPECT_EQ(d.text_before_link,
-            "Could not find the WebView2 Runtime.\n\nMake sure it is installed or download it from ");
+  EXPECT_EQ(
+      d.text_before_link,
+      "Could not find the WebView2 Runtime.\n\nMake sure it is installed or download it from ");
   EXPECT_EQ(d.link.rfind("https://", 0), 0u);
   EXPECT_EQ(d.text_after_link,
-            "\n\nYou may have it installed on another user account, but it is not available for this one.\n");
+            "\n\nYou may have it installed on another user account, but it is not available for "
+            "this one.\n");
   EXPECT_TRUE(t.backend->windows.empty());
 }
 

@@ -37,7 +37,8 @@ void on_tray_menu_event(umbra::AppHandle& app, const umbra::MenuEvent& event) {
 
 void on_tray_icon_event(umbra::TrayIcon& tray, const umbra::TrayIconEvent& event) {
   const auto* click = std::get_if<umbra::TrayClick>(&event.kind);
-  if (click && click->button == umbra::MouseButton::Left && click->button_state == umbra::MouseButtonState::Up) {
+  if (click && click->button == umbra::MouseButton::Left &&
+      click->button_state == umbra::MouseButtonState::Up) {
     umbra::AppHandle app = tray.app_handle();
     raise_main_window(app);
   }

@@ -37,7 +37,8 @@ class DirectorySource : public AppFileSource {
   std::optional<std::vector<std::uint8_t>> open_file(std::string_view key) const override {
     std::optional<std::string> text;
     if (key == "/index.html") text = index_;
-    if (!text && key.find("..") == std::string_view::npos) text = read_file(std::string(BRIDGE_WEB_BUILD) + std::string(key));
+    if (!text && key.find("..") == std::string_view::npos)
+      text = read_file(std::string(BRIDGE_WEB_BUILD) + std::string(key));
     if (!text) return std::nullopt;
     return std::vector<std::uint8_t>(text->begin(), text->end());
   }
@@ -63,7 +64,9 @@ class E2eFacility : public Facility {
     }
     if (call.command == "report") {
       auto it = call.args.find("results");
-      std::printf("REPORT %s\n", (it == call.args.end() ? Json(nullptr) : *it).dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
+      std::printf("REPORT %s\n", (it == call.args.end() ? Json(nullptr) : *it)
+                                     .dump(-1, ' ', false, Json::error_handler_t::replace)
+                                     .c_str());
       std::fflush(stdout);
       call.app.exit(0);
       return Result<Json>(Json(nullptr));
@@ -74,7 +77,8 @@ class E2eFacility : public Facility {
 
 // The real grants, plus the test facility's two commands for the main window's own pages.
 std::shared_ptr<const CommandAuthority> authority() {
-  auto real = nalvio::context::build_command_authority(nalvio::context::build_permission_catalogue());
+  auto real =
+      nalvio::context::build_command_authority(nalvio::context::build_permission_catalogue());
   if (!real) return nullptr;
   GrantTable grants = real->grants();
   CommandGrant grant;
@@ -82,8 +86,9 @@ std::shared_ptr<const CommandAuthority> authority() {
   grant.origin = LocalOrigin{};
   grants["plugin:e2e|report"] = {grant};
   grants["plugin:e2e|stream"] = {grant};
-  return std::make_shared<const CommandAuthority>(nalvio::context::build_permission_catalogue(), std::move(grants),
-                                                  DenyTable{}, CommandScopeTable{}, GlobalScopeTable{}, false);
+  return std::make_shared<const CommandAuthority>(nalvio::context::build_permission_catalogue(),
+                                                  std::move(grants), DenyTable{},
+                                                  CommandScopeTable{}, GlobalScopeTable{}, false);
 }
 
 void replace(std::string& text, const std::string& what, const std::string& with) {

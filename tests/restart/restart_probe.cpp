@@ -32,9 +32,10 @@ int main(int argc, char** argv) {
   ctx.package_info = *nalvio::context::make_package_info();
 
   umbra::Builder builder;
-  builder.plugin(umbra::make_single_instance_facility([&](umbra::AppHandle&, std::vector<std::string>, std::string) {
-    std::ofstream(record, std::ios::app) << "handed-over\n";
-  }));
+  builder.plugin(umbra::make_single_instance_facility(
+      [&](umbra::AppHandle&, std::vector<std::string>, std::string) {
+        std::ofstream(record, std::ios::app) << "handed-over\n";
+      }));
   auto backend = std::make_unique<umbra::TestBackend>();
   backend->on_loop_start = [&](umbra::TestBackend& b) {
     std::ofstream(record, std::ios::app) << (restarted ? "second" : "first") << args << "\n";

@@ -31,7 +31,8 @@ std::string run_probe(const char* mode) {
 
   pid_t pid = fork();
   if (pid == 0) {
-    execl(RESTART_PROBE, RESTART_PROBE, record.c_str(), mode, "two words", static_cast<char*>(nullptr));
+    execl(RESTART_PROBE, RESTART_PROBE, record.c_str(), mode, "two words",
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;

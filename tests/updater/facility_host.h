@@ -20,14 +20,16 @@ struct FacilityHost {
   std::mutex mu;
   std::vector<umbra::Json> messages;
 
-  FacilityHost(umbra::Json settings, umbra::UpdaterOptions options, std::vector<std::string> args = {"nalvio"}) {
+  FacilityHost(umbra::Json settings, umbra::UpdaterOptions options,
+               std::vector<std::string> args = {"nalvio"}) {
     umbra::ApplicationContext ctx;
     ctx.config.product_name = "Nalvio";
     ctx.package_info.name = "Nalvio";
     ctx.package_info.version = *umbra::SemVer::parse("1.153.0");
     ctx.config.plugins["updater"] = std::move(settings);
-    manager = std::make_unique<umbra::Manager>(std::move(ctx), umbra::borrow_backend(backend), "key",
-                                               umbra::SetupFn{}, std::vector<umbra::WindowEventHandler>{});
+    manager = std::make_unique<umbra::Manager>(std::move(ctx), umbra::borrow_backend(backend),
+                                               "key", umbra::SetupFn{},
+                                               std::vector<umbra::WindowEventHandler>{});
     manager->snapshot_args(std::move(args));
     manager->set_channel_factory([this](umbra::WindowId, const umbra::Json&) {
       return umbra::Result<umbra::Channel>(umbra::Channel(7, [this](const umbra::Json& m) {

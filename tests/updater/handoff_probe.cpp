@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
   if (!endpoint || !pubkey || !ca) return 2;
   umbra::UpdaterOptions options;
   options.ca_file = ca;
-  updater_testing::FacilityHost host(umbra::Json{{"endpoints", {endpoint}}, {"pubkey", pubkey}}, std::move(options),
+  updater_testing::FacilityHost host(umbra::Json{{"endpoints", {endpoint}}, {"pubkey", pubkey}},
+                                     std::move(options),
                                      std::vector<std::string>(argv, argv + argc));
   if (!host.initialized) return 4;
   auto meta = host.call("check", umbra::Json::object());
@@ -21,7 +22,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "check: %s\n", meta ? "no update" : meta.error().message.c_str());
     return 5;
   }
-  auto answer = host.call("download_and_install", umbra::Json{{"rid", (*meta)["rid"]}, {"onEvent", "__CHANNEL__:7"}});
+  auto answer = host.call("download_and_install",
+                          umbra::Json{{"rid", (*meta)["rid"]}, {"onEvent", "__CHANNEL__:7"}});
   std::printf("answered: %s\n", answer ? answer->dump().c_str() : answer.error().message.c_str());
   return 3;
 }

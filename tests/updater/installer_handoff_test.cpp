@@ -69,12 +69,14 @@ class InstallerHandoff : public ::testing::Test {
     std::string file = work + "/payload-" + std::to_string(zips_++);
     write_file(file, bytes);
     f.server.put("/dl/handoff.bin", bytes);
-    f.server.put("/handoff.json",
-                 Json{{"version", "v1.154.0"}, {"url", f.server.url("/dl/handoff.bin")}, {"signature", f.key.sign(file)}}
-                     .dump());
+    f.server.put("/handoff.json", Json{{"version", "v1.154.0"},
+                                       {"url", f.server.url("/dl/handoff.bin")},
+                                       {"signature", f.key.sign(file)}}
+                                      .dump());
     auto meta = host.call("check", Json::object());
     EXPECT_TRUE(meta) << meta.error().message;
-    auto bytes_rid = host.call("download", Json{{"rid", (*meta)["rid"]}, {"onEvent", "__CHANNEL__:7"}});
+    auto bytes_rid =
+        host.call("download", Json{{"rid", (*meta)["rid"]}, {"onEvent", "__CHANNEL__:7"}});
     EXPECT_TRUE(bytes_rid) << bytes_rid.error().message;
     return Json{{"updateRid", (*meta)["rid"]}, {"bytesRid", *bytes_rid}};
   }
@@ -89,10 +91,13 @@ class InstallerHandoff : public ::testing::Test {
     return o;
   }
 
-  Json settings() { return Json{{"endpoints", {f.server.url("/handoff.json")}}, {"pubkey", f.key.pubkey()}}; }
+  Json settings() {
+    return Json{{"endpoints", {f.server.url("/handoff.json")}}, {"pubkey", f.key.pubkey()}};
+  }
 
   // Runs "install" in a child process; returns its exit status and the recorded start.
-  std::pair<int, Json> install_in_child(const std::string& bytes, std::vector<std::string> args = {"nalvio"}) {
+  std::pair<int, Json> install_in_child(const std::string& bytes,
+                                        std::vector<std::string> args = {"nalvio"}) {
     FacilityHost host(settings(), recording_options(), std::move(args));
     Json install_args = downloaded(host, bytes);
     pid_t pid = fork();
@@ -104,7 +109,8 @@ class InstallerHandoff : public ::testing::Test {
     int status = 0;
     waitpid(pid, &status, 0);
     std::string recorded = read_file(record);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, recorded.empty() ? Json() : Json::parse(recorded)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+            recorded.empty() ? Json() : Json::parse(recorded)};
   }
 
   // The one folder the hand-off made, checked to be private.
@@ -129,14 +135,16 @@ TEST_F(InstallerHandoff, NsisInstallerIsWrittenAndStartedThenTheProcessEnds) {
   auto [code, start] = install_in_child(installer);
   EXPECT_EQ(code, 0) << start.dump();
   std::string folder = made_folder();
-  EXPECT_EQ(start, (Json{{"file", folder + "/Nalvio-1.154.0-installer.exe"}, {"parameters", "/P /R /UPDATE /ARGS"}}));
+  EXPECT_EQ(start, (Json{{"file", folder + "/Nalvio-1.154.0-installer.exe"},
+                         {"parameters", "/P /R /UPDATE /ARGS"}}));
   EXPECT_EQ(read_file(folder + "/Nalvio-1.154.0-installer.exe"), installer);
 }
 
 TEST_F(InstallerHandoff, ProgramArgumentsArePassedOnEscaped) {
   auto [code, start] = install_in_child("MZ", {"nalvio", "--minimized", "two words", "say \"hi\""});
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(start["parameters"], "/P /R /UPDATE /ARGS --minimized \"two words\" \"say \\\"hi\\\"\"");
+  EXPECT_EQ(start["parameters"],
+            "/P /R /UPDATE /ARGS --minimized \"two words\" \"say \\\"hi\\\"\"");
 }
 
 TEST_F(InstallerHandoff, MsiPackageIsStartedThroughMsiexec) {
@@ -157,12 +165,15 @@ TEST_F(InstallerHandoff, MsiPackageIsStartedThroughMsiexec) {
 }
 
 TEST_F(InstallerHandoff, ZipGivesItsFirstInstallerInByteOrder) {
-  auto [code, start] = install_in_child(zip({"readme.txt=hello", "z-setup.exe=MZ", "Nalvio.msi=msi", "sub/a.exe=MZ"}));
+  auto [code, start] = install_in_child(
+      zip({"readme.txt=hello", "z-setup.exe=MZ", "Nalvio.msi=msi", "sub/a.exe=MZ"}));
   EXPECT_EQ(code, 0) << start.dump();
   std::string folder = made_folder();
-  EXPECT_EQ(entries(folder), (std::vector<std::string>{"Nalvio.msi", "readme.txt", "sub", "z-setup.exe"}));
+  EXPECT_EQ(entries(folder),
+            (std::vector<std::string>{"Nalvio.msi", "readme.txt", "sub", "z-setup.exe"}));
   EXPECT_EQ(start["file"], "msiexec.exe");
-  EXPECT_TRUE(start["parameters"].get<std::string>().starts_with("/i " + folder + "/Nalvio.msi /passive"));
+  EXPECT_TRUE(
+      start["parameters"].get<std::string>().starts_with("/i " + folder + "/Nalvio.msi /passive"));
 }
 
 TEST_F(InstallerHandoff, RefusedDownloadsLeaveNothingBehind) {
@@ -172,11 +183,25 @@ TEST_F(InstallerHandoff, RefusedDownloadsLeaveNothingBehind) {
     std::string raw;
     const char* error;  // beginning of the text
   } cases[] = {
-      {"zip slip", {"../evil.exe=MZ"}, "", "the update archive holds an entry outside its folder: ../evil.exe"},
-      {"deeper zip slip", {"ok/../../evil.exe=MZ"}, "", "the update archive holds an entry outside its folder"},
-      {"absolute path", {"/tmp/evil.exe=MZ"}, "", "the update archive holds an entry outside its folder"},
-      {"link", {"setup.exe=MZ", "link:evil.exe=/etc/passwd"}, "", "the update archive holds a link"},
-      {"no installer", {"readme.txt=hello", "sub/setup.exe=MZ"}, "",
+      {"zip slip",
+       {"../evil.exe=MZ"},
+       "",
+       "the update archive holds an entry outside its folder: ../evil.exe"},
+      {"deeper zip slip",
+       {"ok/../../evil.exe=MZ"},
+       "",
+       "the update archive holds an entry outside its folder"},
+      {"absolute path",
+       {"/tmp/evil.exe=MZ"},
+       "",
+       "the update archive holds an entry outside its folder"},
+      {"link",
+       {"setup.exe=MZ", "link:evil.exe=/etc/passwd"},
+       "",
+       "the update archive holds a link"},
+      {"no installer",
+       {"readme.txt=hello", "sub/setup.exe=MZ"},
+       "",
        "binary for the current target not found in the archive"},
       {"not an installer", {}, "#!/bin/sh\necho hi\n", "invalid updater binary format"},
       {"one byte", {}, "M", "invalid updater binary format"},
@@ -197,17 +222,19 @@ TEST_F(InstallerHandoff, RefusedDownloadsLeaveNothingBehind) {
 // A real second process: it checks, downloads, verifies and unpacks a zip
 // whose installer is a shell script beginning "MZ", starts it, and ends with 0.
 TEST_F(InstallerHandoff, EndToEndTheInstallerRunsAndTheProgramExitsZero) {
-  const std::string script = "MZ=1\\nprintf \"%s\\\\n\" \"$@\" > \"$UPDATER_PROBE_RECORD.tmp\"\\n"
-                             "mv \"$UPDATER_PROBE_RECORD.tmp\" \"$UPDATER_PROBE_RECORD\"\\n";
+  const std::string script =
+      "MZ=1\\nprintf \"%s\\\\n\" \"$@\" > \"$UPDATER_PROBE_RECORD.tmp\"\\n"
+      "mv \"$UPDATER_PROBE_RECORD.tmp\" \"$UPDATER_PROBE_RECORD\"\\n";
   const std::string archive = zip({"Nalvio_1.154.0_x64-setup.exe=" + script});
   std::string file = work + "/e2e.zip";
   write_file(file, archive);
   f.server.put("/dl/e2e.zip", archive);
-  f.server.put("/e2e.json", Json{{"version", "1.154.0"},
-                                 {"platforms",
-                                  {{"windows-x86_64-nsis",
-                                    {{"url", f.server.url("/dl/e2e.zip")}, {"signature", f.key.sign(file)}}}}}}
-                                .dump());
+  f.server.put("/e2e.json",
+               Json{{"version", "1.154.0"},
+                    {"platforms",
+                     {{"windows-x86_64-nsis",
+                       {{"url", f.server.url("/dl/e2e.zip")}, {"signature", f.key.sign(file)}}}}}}
+                   .dump());
   struct Case {
     std::vector<std::string> program_args;
     std::string recorded;
@@ -240,7 +267,8 @@ TEST_F(InstallerHandoff, EndToEndTheInstallerRunsAndTheProgramExitsZero) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(read_file(out), "") << "the page got an answer";
     // The installer outlives the program; wait for what it records.
-    for (int i = 0; i < 400 && read_file(record).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    for (int i = 0; i < 400 && read_file(record).empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
     EXPECT_EQ(read_file(record), c.recorded);
     std::string folder = made_folder();
     EXPECT_EQ(entries(folder), std::vector<std::string>{"Nalvio_1.154.0_x64-setup.exe"});

@@ -1,8 +1,8 @@
 // The check against a real local HTTPS server.
 #include <gtest/gtest.h>
 
-#include "update_server.h"
 #include "umbra/facilities/updater/update_check.h"
+#include "update_server.h"
 
 namespace updater_testing {
 namespace {
@@ -23,15 +23,20 @@ class UpdateCheck : public ::testing::Test {
   }
 
   // A manifest for version with one download per given platform key.
-  static std::string manifest(const std::string& version, std::vector<std::string> keys = {"windows-x86_64-nsis"}) {
+  static std::string manifest(const std::string& version,
+                              std::vector<std::string> keys = {"windows-x86_64-nsis"}) {
     umbra::Json platforms = umbra::Json::object();
-    for (auto& k : keys) platforms[k] = {{"url", "https://127.0.0.1/" + k + ".exe"}, {"signature", "sig-" + k}};
-    return umbra::Json{{"version", version}, {"notes", "Notas"}, {"pub_date", "2026-12-01T08:00:00Z"},
+    for (auto& k : keys)
+      platforms[k] = {{"url", "https://127.0.0.1/" + k + ".exe"}, {"signature", "sig-" + k}};
+    return umbra::Json{{"version", version},
+                       {"notes", "Notas"},
+                       {"pub_date", "2026-12-01T08:00:00Z"},
                        {"platforms", platforms}}
         .dump();
   }
 
-  umbra::Result<std::shared_ptr<Update>> check(std::vector<std::string> paths, CheckOptions options = {}) {
+  umbra::Result<std::shared_ptr<Update>> check(std::vector<std::string> paths,
+                                               CheckOptions options = {}) {
     std::vector<std::string> endpoints;
     for (auto& p : paths) endpoints.push_back(f.server.url(p));
     return check_for_update(endpoints, target, options, policy);
@@ -56,23 +61,46 @@ TEST_F(UpdateCheck, EndpointRulesInOrder) {
     const char* outcome;  // "update", "null", or the beginning of the error text
   } cases[] = {
       {"204 stops at once", {"/status/204", "/newer.json"}, {"/status/204"}, "null"},
-      {"404 alone", {"/status/404"}, {"/status/404"}, "Could not fetch a valid release JSON from the remote"},
+      {"404 alone",
+       {"/status/404"},
+       {"/status/404"},
+       "Could not fetch a valid release JSON from the remote"},
       {"404 is skipped", {"/status/404", "/newer.json"}, {"/status/404", "/newer.json"}, "update"},
-      {"bad JSON fails at once", {"/bad.json", "/newer.json"}, {"/bad.json"}, "[json.exception.parse_error"},
+      {"bad JSON fails at once",
+       {"/bad.json", "/newer.json"},
+       {"/bad.json"},
+       "[json.exception.parse_error"},
       {"unreadable manifest is remembered",
        {"/nosig.json"},
        {"/nosig.json"},
        "the `signature` field was not set on the updater response"},
-      {"a later manifest clears it", {"/nosig.json", "/newer.json"}, {"/nosig.json", "/newer.json"}, "update"},
-      {"a non-2xx leaves the remembered error", {"/nosig.json", "/status/500"}, {"/nosig.json", "/status/500"},
+      {"a later manifest clears it",
+       {"/nosig.json", "/newer.json"},
+       {"/nosig.json", "/newer.json"},
+       "update"},
+      {"a non-2xx leaves the remembered error",
+       {"/nosig.json", "/status/500"},
+       {"/nosig.json", "/status/500"},
        "the `signature` field was not set on the updater response"},
-      {"a dropped connection is remembered", {"/drop", "/status/404"}, {"/drop", "/status/404"}, "error:"},
-      {"a redirect to nowhere is remembered", {"/redirect-dead", "/status/404"}, {"/redirect-dead", "/status/404"},
+      {"a dropped connection is remembered",
+       {"/drop", "/status/404"},
+       {"/drop", "/status/404"},
        "error:"},
-      {"so is a redirect to plain HTTP", {"/redirect-plain", "/status/404"}, {"/redirect-plain", "/status/404"},
+      {"a redirect to nowhere is remembered",
+       {"/redirect-dead", "/status/404"},
+       {"/redirect-dead", "/status/404"},
        "error:"},
-      {"and passed over when a manifest follows", {"/drop", "/newer.json"}, {"/drop", "/newer.json"}, "update"},
-      {"a 2xx body cut short fails at once", {"/truncate/newer.json", "/newer.json"}, {"/truncate/newer.json"},
+      {"so is a redirect to plain HTTP",
+       {"/redirect-plain", "/status/404"},
+       {"/redirect-plain", "/status/404"},
+       "error:"},
+      {"and passed over when a manifest follows",
+       {"/drop", "/newer.json"},
+       {"/drop", "/newer.json"},
+       "update"},
+      {"a 2xx body cut short fails at once",
+       {"/truncate/newer.json", "/newer.json"},
+       {"/truncate/newer.json"},
        "transfer closed"},
   };
   for (const Case& c : cases) {
@@ -138,9 +166,10 @@ TEST_F(UpdateCheck, VersionRule) {
     bool downgrades;
     bool update;
   } cases[] = {
-      {"1.153.0", false, false}, {"v1.153.0", false, false}, {"1.153.1", false, true}, {"v1.153.1", false, true},
-      {"1.153.0+1", false, true}, {"1.153.1-rc.1", false, true}, {"1.153.0-rc.1", false, false},
-      {"1.152.9", false, false}, {"1.152.9", true, true}, {"1.153.0", true, false},
+      {"1.153.0", false, false},      {"v1.153.0", false, false}, {"1.153.1", false, true},
+      {"v1.153.1", false, true},      {"1.153.0+1", false, true}, {"1.153.1-rc.1", false, true},
+      {"1.153.0-rc.1", false, false}, {"1.152.9", false, false},  {"1.152.9", true, true},
+      {"1.153.0", true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
@@ -157,7 +186,8 @@ TEST_F(UpdateCheck, PlatformKeys) {
   f.server.put("/both.json", manifest("1.154.0", {"windows-x86_64", "windows-x86_64-nsis"}));
   f.server.put("/plain.json", manifest("1.154.0", {"windows-x86_64"}));
   f.server.put("/other.json", manifest("1.154.0", {"linux-x86_64"}));
-  f.server.put("/flat.json", R"({"version":"1.154.0","url":"https://127.0.0.1/flat.exe","signature":"s"})");
+  f.server.put("/flat.json",
+               R"({"version":"1.154.0","url":"https://127.0.0.1/flat.exe","signature":"s"})");
   auto url_of = [&](const char* path, CheckOptions o = {}) {
     auto r = check({path}, o);
     return r ? (*r)->download_url : r.error().message;
@@ -166,7 +196,8 @@ TEST_F(UpdateCheck, PlatformKeys) {
   EXPECT_EQ(url_of("/plain.json"), "https://127.0.0.1/windows-x86_64.exe");
   EXPECT_EQ(url_of("/flat.json"), "https://127.0.0.1/flat.exe");
   EXPECT_EQ(url_of("/other.json"),
-            "None of the fallback platforms `[\"windows-x86_64-nsis\", \"windows-x86_64\"]` were found in the "
+            "None of the fallback platforms `[\"windows-x86_64-nsis\", \"windows-x86_64\"]` were "
+            "found in the "
             "response `platforms` object");
   CheckOptions o;
   o.target = "linux-x86_64";
@@ -177,14 +208,16 @@ TEST_F(UpdateCheck, PlatformKeys) {
   target.bundle_type = "unknown";
   EXPECT_EQ(url_of("/both.json"), "https://127.0.0.1/windows-x86_64.exe");
   EXPECT_EQ(url_of("/other.json"),
-            "None of the fallback platforms `[\"windows-x86_64\"]` were found in the response `platforms` object");
+            "None of the fallback platforms `[\"windows-x86_64\"]` were found in the response "
+            "`platforms` object");
 }
 
 TEST_F(UpdateCheck, RequestCarriesPlaceholdersHeadersAndUserAgent) {
   f.server.put("/windows/x86_64/1.153.0/nsis.json", manifest("1.153.0"));
   CheckOptions options;
   options.headers = {{"X-Channel", "beta"}};
-  auto r = check({"/{{target}}/%7B%7Barch%7D%7D/{{current_version}}/%7B%7Bbundle_type%7D%7D.json"}, options);
+  auto r = check({"/{{target}}/%7B%7Barch%7D%7D/{{current_version}}/%7B%7Bbundle_type%7D%7D.json"},
+                 options);
   ASSERT_TRUE(r) << r.error().message;
   auto requests = f.server.take_requests();
   ASSERT_EQ(requests.size(), 1u);

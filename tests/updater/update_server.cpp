@@ -41,7 +41,8 @@ std::string base64(const std::string& bytes) {
   std::string out;
   std::size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
-    unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+    unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                 (static_cast<unsigned char>(bytes[i + 1]) << 8) |
                  static_cast<unsigned char>(bytes[i + 2]);
     for (int s : {18, 12, 6, 0}) out += kAlphabet[(v >> s) & 63];
   }
@@ -57,7 +58,8 @@ std::string base64(const std::string& bytes) {
 }
 
 std::string make_temp_dir(const std::string& stem) {
-  std::string t = (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : "/tmp") + "/" + stem + "-XXXXXX";
+  std::string t = (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : "/tmp") + "/" +
+                  stem + "-XXXXXX";
   if (!mkdtemp(t.data())) ADD_FAILURE() << "mkdtemp";
   return t;
 }
@@ -66,7 +68,8 @@ MinisignKey::MinisignKey(const std::string& dir) : pub_(dir + "/key.pub"), sec_(
   run("minisign -G -W -p " + pub_ + " -s " + sec_ + " >/dev/null");
 }
 
-std::string MinisignKey::sign(const std::string& file, bool legacy, const std::string& trusted) const {
+std::string MinisignKey::sign(const std::string& file, bool legacy,
+                              const std::string& trusted) const {
   std::string sig = file + ".sig";
   std::string cmd = "minisign -S -s " + sec_ + " -m " + file + " -x " + sig + (legacy ? " -l" : "");
   if (!trusted.empty()) cmd += " -t '" + trusted + "'";
@@ -82,18 +85,23 @@ UpdateServer::UpdateServer() {
   run("mkdir -p " + root_);
   const std::string d = dir_;
   run("cd " + d +
-      " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj /CN=updater-test-ca "
-      "-addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null"
-      " && openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=127.0.0.1 2>/dev/null"
+      " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj "
+      "/CN=updater-test-ca "
+      "-addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign "
+      "2>/dev/null"
+      " && openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj "
+      "/CN=127.0.0.1 2>/dev/null"
       " && printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\nbasicConstraints=CA:FALSE\\n"
       "extendedKeyUsage=serverAuth\\n' > ext.cnf"
-      " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 "
+      " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out "
+      "server.pem -days 2 "
       "-extfile ext.cnf 2>/dev/null");
 
   std::string script = std::string(UPDATER_TEST_SOURCE_DIR) + "/https_server.py";
   std::string port_file = d + "/port";
-  std::vector<std::string> args = {"/usr/bin/python3", script, "--root", root_, "--cert", d + "/server.pem",
-                                   "--key", d + "/server.key", "--port-file", port_file, "--log", log_};
+  std::vector<std::string> args = {
+      "/usr/bin/python3", script,        "--root",  root_,   "--cert", d + "/server.pem", "--key",
+      d + "/server.key",  "--port-file", port_file, "--log", log_};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -105,8 +113,10 @@ UpdateServer::UpdateServer() {
   pid_ = pid;
   for (int i = 0; i < 200 && port_ == 0; ++i) {
     std::string p = read_file(port_file);
-    if (!p.empty()) port_ = std::stoi(p);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    if (!p.empty())
+      port_ = std::stoi(p);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   if (port_ == 0) ADD_FAILURE() << "the test server did not start";
 }

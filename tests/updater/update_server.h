@@ -22,7 +22,8 @@ class MinisignKey {
   // Base64 of the public key file, as the updater's settings hold it.
   std::string pubkey() const { return base64(read_file(pub_)); }
   // Base64 of the signature file for file (prehashed unless legacy).
-  std::string sign(const std::string& file, bool legacy = false, const std::string& trusted = "") const;
+  std::string sign(const std::string& file, bool legacy = false,
+                   const std::string& trusted = "") const;
 
  private:
   std::string pub_, sec_;

@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 #include "facility_host.h"
-#include "update_server.h"
 #include "umbra/facilities/updater/bundle_marker.h"
 #include "umbra/facilities/updater/update_check.h"
+#include "update_server.h"
 
 namespace updater_testing {
 namespace {
@@ -42,10 +42,12 @@ class UpdaterFacility : public ::testing::Test {
                const std::string& version = "1.154.0", const std::string& download_path = "") {
     f.server.put("/dl/" + name, bytes);
     std::string path = download_path.empty() ? "/dl/" + name : download_path;
-    f.server.put("/" + name + ".json",
-                 Json{{"version", version},
-                      {"platforms", {{"windows-x86_64", {{"url", f.server.url(path)}, {"signature", signature}}}}}}
-                     .dump());
+    f.server.put(
+        "/" + name + ".json",
+        Json{{"version", version},
+             {"platforms",
+              {{"windows-x86_64", {{"url", f.server.url(path)}, {"signature", signature}}}}}}
+            .dump());
   }
 
   // Signs bytes with key (written to the work folder first).
@@ -94,10 +96,12 @@ TEST_F(UpdaterFacility, CheckAnswersMetadataWithTheManifestAsReceived) {
   auto r = host.call("check", Json::object());
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_EQ(r->dump(), R"({"rid":1,"currentVersion":"1.153.0","version":"1.154.0",)"
-                       R"("date":"2026-12-01T08:00:00Z","body":null,"rawJson":)" + manifest + "}");
+                       R"("date":"2026-12-01T08:00:00Z","body":null,"rawJson":)" +
+                           manifest + "}");
   EXPECT_TRUE(host.resources.get<umbra::updater::Update>(1));
 
-  f.server.put("/same.json", R"({"version":"1.153.0","url":"https://127.0.0.1/a.exe","signature":"s"})");
+  f.server.put("/same.json",
+               R"({"version":"1.153.0","url":"https://127.0.0.1/a.exe","signature":"s"})");
   FacilityHost same(settings({"/same.json"}, f.key.pubkey()), options());
   auto none = same.call("check", Json::object());
   ASSERT_TRUE(none) << none.error().message;
@@ -108,8 +112,9 @@ TEST_F(UpdaterFacility, CheckAnswersMetadataWithTheManifestAsReceived) {
 TEST_F(UpdaterFacility, CheckRefusesAManifestNestedTooDeeply) {
   // Copying and writing out such a document recurses once per level.
   const std::size_t depth = 200000;
-  f.server.put("/deep.json", R"({"version":"1.154.0","url":"https://127.0.0.1/a.exe","signature":"s","x":)" +
-                                 std::string(depth, '[') + std::string(depth, ']') + "}");
+  f.server.put("/deep.json",
+               R"({"version":"1.154.0","url":"https://127.0.0.1/a.exe","signature":"s","x":)" +
+                   std::string(depth, '[') + std::string(depth, ']') + "}");
   FacilityHost host(settings({"/deep.json"}, f.key.pubkey()), options());
   auto r = host.call("check", Json::object());
   ASSERT_FALSE(r);
@@ -131,8 +136,8 @@ TEST_F(UpdaterFacility, DownloadVerifiesTheSignature) {
        "The signature was created with a different key than the one provided"},
       {"tampered file", [&] { return signed_by(f.key, payload); }, payload + "!",
        "The signature verification failed"},
-      {"tampered file, legacy", [&] { return signed_by(f.key, payload, true); }, "y" + payload.substr(1),
-       "The signature verification failed"},
+      {"tampered file, legacy", [&] { return signed_by(f.key, payload, true); },
+       "y" + payload.substr(1), "The signature verification failed"},
       {"tampered trusted comment",
        [&] {
          std::string file = work + "/tc";
@@ -144,7 +149,8 @@ TEST_F(UpdaterFacility, DownloadVerifiesTheSignature) {
        },
        "", "The signature verification failed"},
       {"not base64", [] { return std::string("%%%%"); }, "", "Invalid symbol 37, offset 0."},
-      {"not minisign", [] { return base64("just some text\n"); }, "", "Invalid encoding in minisign data"},
+      {"not minisign", [] { return base64("just some text\n"); }, "",
+       "Invalid encoding in minisign data"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,8 +222,10 @@ TEST_F(UpdaterFacility, DownloadFailuresBeforeVerification) {
     const char* error;  // beginning of the text
     bool finished;
   } cases[] = {
-      {"missing file", "/status/404", "`Download request failed with status: 404 Not Found`", false},
-      {"server error", "/status/503", "`Download request failed with status: 503 Service Unavailable`", false},
+      {"missing file", "/status/404", "`Download request failed with status: 404 Not Found`",
+       false},
+      {"server error", "/status/503",
+       "`Download request failed with status: 503 Service Unavailable`", false},
       {"cut short", "/truncate/dl/q.bin", "transfer closed", false},
       {"redirect to nowhere", "/redirect-dead", "Failed to connect", false},
   };
@@ -227,12 +235,15 @@ TEST_F(UpdaterFacility, DownloadFailuresBeforeVerification) {
     FacilityHost host(settings({"/q.bin.json"}, f.key.pubkey()), options());
     auto meta = host.call("check", Json::object());
     ASSERT_TRUE(meta) << meta.error().message;
-    auto r = host.call("download_and_install", Json{{"rid", (*meta)["rid"]}, {"onEvent", "__CHANNEL__:7"}});
+    auto r = host.call("download_and_install",
+                       Json{{"rid", (*meta)["rid"]}, {"onEvent", "__CHANNEL__:7"}});
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().message.starts_with(c.error)) << r.error().message;
-    const bool finished = !host.messages.empty() && host.messages.back() == Json{{"event", "Finished"}};
+    const bool finished =
+        !host.messages.empty() && host.messages.back() == Json{{"event", "Finished"}};
     EXPECT_EQ(finished, c.finished);
-    EXPECT_TRUE(host.resources.get<umbra::updater::Update>((*meta)["rid"].get<std::uint32_t>())) << "the update stays held";
+    EXPECT_TRUE(host.resources.get<umbra::updater::Update>((*meta)["rid"].get<std::uint32_t>()))
+        << "the update stays held";
   }
 }
 

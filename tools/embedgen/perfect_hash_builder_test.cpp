@@ -22,7 +22,8 @@ TEST(PerfectHashBuilder, PlacesEveryKeyWhereTheLookupLooks) {
     for (std::size_t i = 0; i < n; ++i) {
       const context::KeyHash h = context::hash_table_key(keys[i], layout->hash_key);
       const auto d = layout->displacements[h.g % layout->displacements.size()];
-      EXPECT_EQ(layout->key_of_slot[context::displaced_slot(h, d, static_cast<std::uint32_t>(n))], i);
+      EXPECT_EQ(layout->key_of_slot[context::displaced_slot(h, d, static_cast<std::uint32_t>(n))],
+                i);
     }
   }
 }
@@ -40,7 +41,8 @@ TEST(PerfectHashBuilder, NoKeysGiveNoPairsAndDuplicatesAreRefused) {
 }
 
 TEST(PerfectHashBuilder, SameSeedSameLayout) {
-  const std::vector<std::string_view> keys{"/index.html", "/favicon.ico", "/_app/env.js", "/x", "/y", "/z"};
+  const std::vector<std::string_view> keys{"/index.html", "/favicon.ico", "/_app/env.js",
+                                           "/x",          "/y",           "/z"};
   auto a = build_perfect_hash(keys, 42), b = build_perfect_hash(keys, 42);
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->hash_key, b->hash_key);

@@ -20,7 +20,8 @@ struct Compressed {
 // Each worker takes the next file index; results land in their own slots, so
 // nothing but the counter is shared.
 Compressed compress_all(const std::vector<WebFile>& files, int quality) {
-  Compressed out{std::vector<std::vector<std::uint8_t>>(files.size()), std::vector<std::string>(files.size())};
+  Compressed out{std::vector<std::vector<std::uint8_t>>(files.size()),
+                 std::vector<std::string>(files.size())};
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
@@ -32,8 +33,8 @@ Compressed compress_all(const std::vector<WebFile>& files, int quality) {
       }
     }
   };
-  const std::size_t count =
-      std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, std::max<std::size_t>(files.size(), 1));
+  const std::size_t count = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1,
+                                                    std::max<std::size_t>(files.size(), 1));
   std::vector<std::thread> threads;
   for (std::size_t t = 1; t < count; ++t) threads.emplace_back(work);
   work();

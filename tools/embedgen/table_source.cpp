@@ -81,10 +81,12 @@ std::string emit_table_source(const BuiltTable& table) {
   }
   out += "\nconstexpr std::uint64_t kHashKey = " + std::to_string(table.hash_key) + "ull;\n";
   out += "\n}  // namespace\n\nEmbeddedFileTable make_embedded_file_table() {\n";
-  out += table.entries.empty() ? "  PerfectHashMap<FileEntry> files{{}, {}, kHashKey};\n"
-                               : "  PerfectHashMap<FileEntry> files{kDisplacements, kEntries, kHashKey};\n";
-  out += table.script_hashes.empty() ? "  std::span<const ContentHash> script_hashes;\n"
-                                     : "  std::span<const ContentHash> script_hashes(kScriptHashes);\n";
+  out += table.entries.empty()
+             ? "  PerfectHashMap<FileEntry> files{{}, {}, kHashKey};\n"
+             : "  PerfectHashMap<FileEntry> files{kDisplacements, kEntries, kHashKey};\n";
+  out += table.script_hashes.empty()
+             ? "  std::span<const ContentHash> script_hashes;\n"
+             : "  std::span<const ContentHash> script_hashes(kScriptHashes);\n";
   out +=
       "  // No page records hashes of its own: no pairs, no entries, every lookup misses.\n"
       "  PerfectHashMap<PageHashEntry> page_hashes{{}, {}, kHashKey};\n"

@@ -19,7 +19,8 @@ std::string upper_folded(std::string name) {
 umbra::Result<std::vector<std::uint8_t>> read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return umbra::make_error("cannot read " + path.string());
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
   if (in.bad()) return umbra::make_error("cannot read " + path.string());
   return bytes;
 }
@@ -31,11 +32,13 @@ umbra::Status walk(const fs::path& dir, const std::string& prefix, std::vector<W
     entries.push_back(*it);
   }
   if (ec) return umbra::make_error("cannot list " + dir.string() + ": " + ec.message());
-  std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
-    const std::string an = a.path().filename().string(), bn = b.path().filename().string();
-    const std::string au = upper_folded(an), bu = upper_folded(bn);
-    return au != bu ? au < bu : an < bn;  // names equal once folded still get a fixed order
-  });
+  std::sort(
+      entries.begin(), entries.end(),
+      [](const fs::directory_entry& a, const fs::directory_entry& b) {
+        const std::string an = a.path().filename().string(), bn = b.path().filename().string();
+        const std::string au = upper_folded(an), bu = upper_folded(bn);
+        return au != bu ? au < bu : an < bn;  // names equal once folded still get a fixed order
+      });
   for (const fs::directory_entry& entry : entries) {
     const std::string key = prefix + "/" + entry.path().filename().string();
     // Linked folders are not followed, so a link loop cannot make the walk endless.

@@ -29,10 +29,11 @@ class WalkFolder : public ::testing::Test {
 };
 
 TEST_F(WalkFolder, DepthFirstInUpperFoldedNameOrder) {
-  for (const char* rel : {"service-worker.js", "_app/env.js", "_app/immutable/nodes/0.a.js",
-                          "_app/immutable/entry/start.js", "_app/immutable/chunks/Zed.js",
-                          "_app/immutable/chunks/abc.js", "_app/version.json", "banner.png",
-                          "Apple.png", ".well-known/assetlinks.json", "index.html", "icons/icon.svg"}) {
+  for (const char* rel :
+       {"service-worker.js", "_app/env.js", "_app/immutable/nodes/0.a.js",
+        "_app/immutable/entry/start.js", "_app/immutable/chunks/Zed.js",
+        "_app/immutable/chunks/abc.js", "_app/version.json", "banner.png", "Apple.png",
+        ".well-known/assetlinks.json", "index.html", "icons/icon.svg"}) {
     put(rel, rel);
   }
   fs::create_directories(root / "empty");
@@ -40,11 +41,18 @@ TEST_F(WalkFolder, DepthFirstInUpperFoldedNameOrder) {
   ASSERT_TRUE(walked) << walked.error().message;
   std::vector<std::string> keys;
   for (const WebFile& f : *walked) keys.push_back(f.key);
-  const std::vector<std::string> expected{
-      "/.well-known/assetlinks.json", "/Apple.png", "/banner.png", "/icons/icon.svg", "/index.html",
-      "/service-worker.js", "/_app/env.js", "/_app/immutable/chunks/abc.js",
-      "/_app/immutable/chunks/Zed.js", "/_app/immutable/entry/start.js",
-      "/_app/immutable/nodes/0.a.js", "/_app/version.json"};
+  const std::vector<std::string> expected{"/.well-known/assetlinks.json",
+                                          "/Apple.png",
+                                          "/banner.png",
+                                          "/icons/icon.svg",
+                                          "/index.html",
+                                          "/service-worker.js",
+                                          "/_app/env.js",
+                                          "/_app/immutable/chunks/abc.js",
+                                          "/_app/immutable/chunks/Zed.js",
+                                          "/_app/immutable/entry/start.js",
+                                          "/_app/immutable/nodes/0.a.js",
+                                          "/_app/version.json"};
   EXPECT_EQ(keys, expected);
   EXPECT_EQ(std::string((*walked)[1].plain.begin(), (*walked)[1].plain.end()), "Apple.png");
 }
@@ -60,7 +68,8 @@ TEST(TableSource, KeysWithQuotesAndEscapesStayExact) {
   t.entries.push_back({"/a\"b\\c?\n\xC3\xA9", {1, 2, 3}});
   t.displacements.push_back({0, 0});
   const std::string source = emit_table_source(t);
-  EXPECT_NE(source.find(R"(std::string_view("/a\"b\\c\077\012\303\251", 10))"), std::string::npos) << source;
+  EXPECT_NE(source.find(R"(std::string_view("/a\"b\\c\077\012\303\251", 10))"), std::string::npos)
+      << source;
   EXPECT_NE(source.find("1,2,3,"), std::string::npos);
 }
 

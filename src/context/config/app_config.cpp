@@ -43,8 +43,8 @@ umbra::Result<umbra::AppConfig> make_app_config() {
   c.build.dev_url = "http://localhost:5173/";
   if (!looks_like_url(c.build.dev_url)) return umbra::make_error("invalid development address");
   c.build.frontend_dist = "../web/build";
-  c.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
-                    "icons/icon.ico"};
+  c.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                    "icons/icon.icns", "icons/icon.ico"};
   c.plugins.emplace("updater", updater_settings());
   return c;
 }
@@ -52,8 +52,9 @@ umbra::Result<umbra::AppConfig> make_app_config() {
 umbra::Result<umbra::PackageInfo> make_package_info() {
   auto version = umbra::SemVer::parse(kVersion);
   if (!version) return version.error();
-  return umbra::PackageInfo{kProductName, *version, "Nalvio",
-                            "Nalvio \xE2\x80\x94 inventario, ventas y gesti\xC3\xB3n de restaurantes", "app"};
+  return umbra::PackageInfo{
+      kProductName, *version, "Nalvio",
+      "Nalvio \xE2\x80\x94 inventario, ventas y gesti\xC3\xB3n de restaurantes", "app"};
 }
 
 }  // namespace nalvio::context

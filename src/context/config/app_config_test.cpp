@@ -35,8 +35,9 @@ TEST(AppConfig, PublicKeyIsAMinisignKeyInBase64) {
   ASSERT_EQ(b64.size(), 152u);
   std::string decoded(b64.size(), '\0');
   size_t len = 0;
-  ASSERT_EQ(sodium_base642bin(reinterpret_cast<unsigned char*>(decoded.data()), decoded.size(), b64.data(),
-                              b64.size(), nullptr, &len, nullptr, sodium_base64_VARIANT_ORIGINAL),
+  ASSERT_EQ(sodium_base642bin(reinterpret_cast<unsigned char*>(decoded.data()), decoded.size(),
+                              b64.data(), b64.size(), nullptr, &len, nullptr,
+                              sodium_base64_VARIANT_ORIGINAL),
             0);
   decoded.resize(len);
   EXPECT_EQ(decoded.rfind("untrusted comment: ", 0), 0u);
@@ -50,7 +51,10 @@ TEST(AppConfig, MainWindowDiffersFromDefaultsInSevenFields) {
   std::set<std::string> differing;
   // Walk both records in field order side by side.
   std::vector<std::function<bool()>> same;
-  visit_window_settings(w, [&](const char* name, auto& field) { names.push_back(name); (void)field; });
+  visit_window_settings(w, [&](const char* name, auto& field) {
+    names.push_back(name);
+    (void)field;
+  });
   int i = 0;
   std::vector<std::string> order = names;
   visit_window_settings(defaults, [&](const char*, auto& def) {
@@ -63,8 +67,8 @@ TEST(AppConfig, MainWindowDiffersFromDefaultsInSevenFields) {
   EXPECT_EQ(names.size(), 61u);
   EXPECT_EQ(names.front(), "label");
   EXPECT_EQ(names.back(), "generalAutofillEnabled");
-  EXPECT_EQ(differing, (std::set<std::string>{"title", "width", "height", "minWidth", "minHeight", "decorations",
-                                              "zoomHotkeysEnabled"}));
+  EXPECT_EQ(differing, (std::set<std::string>{"title", "width", "height", "minWidth", "minHeight",
+                                              "decorations", "zoomHotkeysEnabled"}));
   EXPECT_EQ(w.label, "main");
   EXPECT_EQ(w.url, "index.html");
   EXPECT_EQ(w.width, 1280);

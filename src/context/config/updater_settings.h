@@ -10,6 +10,7 @@ inline constexpr const char* kUpdateEndpoint =
 
 // Base64 of the minisign public key file (untrusted comment line and key line).
 inline constexpr const char* kUpdatePublicKey =
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgQkM0N0VGNDlBNTZDMzc2NgpSV1JtTjJ5bFNlOUh2TFdCbm42Nm5WYW93YjRQM2d6VDRUWmZiaGc5dzd6M2NvZ2liZ2dMMlUxWAo=";
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgQkM0N0VGNDlBNTZDMzc2NgpSV1JtTjJ5bFNlOUh2TF"
+    "dCbm42Nm5WYW93YjRQM2d6VDRUWmZiaGc5dzd6M2NvZ2liZ2dMMlUxWAo=";
 
 }  // namespace nalvio::context

@@ -14,7 +14,8 @@ std::vector<std::uint8_t> sample(std::size_t n) {
   std::uint32_t x = 12345;
   for (std::size_t i = 0; i < n; ++i) {
     x = x * 1103515245u + 12345u;
-    out[i] = (i % 3 == 0) ? static_cast<std::uint8_t>(x >> 24) : static_cast<std::uint8_t>('a' + i % 7);
+    out[i] =
+        (i % 3 == 0) ? static_cast<std::uint8_t>(x >> 24) : static_cast<std::uint8_t>('a' + i % 7);
   }
   return out;
 }
@@ -38,8 +39,9 @@ TEST(BrotliStream, DamagedStreamsGiveNothing) {
   trailing.push_back(0);
   EXPECT_EQ(brotli_decompress(trailing), std::nullopt);
   const std::string junk = "not a brotli stream at all";
-  EXPECT_EQ(brotli_decompress(std::span(reinterpret_cast<const std::uint8_t*>(junk.data()), junk.size())),
-            std::nullopt);
+  EXPECT_EQ(
+      brotli_decompress(std::span(reinterpret_cast<const std::uint8_t*>(junk.data()), junk.size())),
+      std::nullopt);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace nalvio::context {
 using umbra::ContentHash;
 
 struct FileEntry {
-  std::string_view key;               // "/index.html", "/_app/env.js", ...
+  std::string_view key;                // "/index.html", "/_app/env.js", ...
   std::span<const std::uint8_t> data;  // complete Brotli stream of the file
 };
 

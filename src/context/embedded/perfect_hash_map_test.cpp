@@ -70,7 +70,8 @@ TEST_F(FixtureTable, KeysOneByteOffMiss) {
     last.back() = static_cast<char>(last.back() + 1);
     first[1] = static_cast<char>(first[1] ^ 0x01);
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (const std::string& near : {last, first, key.substr(0, key.size() - 1), key + "x", key + "/"}) {
+    for (const std::string& near :
+         {last, first, key.substr(0, key.size() - 1), key + "x", key + "/"}) {
       EXPECT_EQ(files().find(near), nullptr) << near;
     }
     if (upper != key) {

@@ -40,10 +40,13 @@ TEST(Serving, RequestPathsResolveToTheRightFileAndType) {
       {"/ventas/nueva", "/index.html", "text/html"},
       {"/ventas/nueva/", "/index.html", "text/html"},
       {"/manifest.webmanifest", "/index.html", "text/html"},
-      {"/_app/immutable/entry/start.DiJDsRx4.js?v=1#top", "/_app/immutable/entry/start.DiJDsRx4.js", "text/javascript"},
+      {"/_app/immutable/entry/start.DiJDsRx4.js?v=1#top", "/_app/immutable/entry/start.DiJDsRx4.js",
+       "text/javascript"},
       {"/_app/env.js#a?b", "/_app/env.js", "text/javascript"},
-      {"/_app//immutable/entry/start.DiJDsRx4.js", "/_app/immutable/entry/start.DiJDsRx4.js", "text/javascript"},
-      {"/_app/./immutable/entry/start.DiJDsRx4.js", "/_app/immutable/entry/start.DiJDsRx4.js", "text/javascript"},
+      {"/_app//immutable/entry/start.DiJDsRx4.js", "/_app/immutable/entry/start.DiJDsRx4.js",
+       "text/javascript"},
+      {"/_app/./immutable/entry/start.DiJDsRx4.js", "/_app/immutable/entry/start.DiJDsRx4.js",
+       "text/javascript"},
       {"/%5Fapp/env.js", "/_app/env.js", "text/javascript"},
       {"/_app/env.js/", "/_app/env.js", "text/javascript"},
       {"/_APP/ENV.JS", "/index.html", "text/html"},
@@ -54,7 +57,8 @@ TEST(Serving, RequestPathsResolveToTheRightFileAndType) {
       {"/%5C%5Cserver%5Cshare%5C_app%5Cenv.js", "/index.html", "text/html"},
       {"/%5C%5C_app%5Cenv.js", "/index.html", "text/html"},
       {"/_app/immutable/chunks/gone.js", "/index.html", "text/html"},
-      {"/_app/immutable/assets/0.C4yqG1Ve.css", "/_app/immutable/assets/0.C4yqG1Ve.css", "text/css"},
+      {"/_app/immutable/assets/0.C4yqG1Ve.css", "/_app/immutable/assets/0.C4yqG1Ve.css",
+       "text/css"},
       {"/favicon.ico", "/favicon.ico", "image/png"},
       {"/favicon.png", "/favicon.png", "image/png"},
       {"/nalvio-food-banner.png", "/nalvio-food-banner.png", "image/jpeg"},
@@ -65,8 +69,8 @@ TEST(Serving, RequestPathsResolveToTheRightFileAndType) {
       {"/plantilla-productos-basico.csv", "/plantilla-productos-basico.csv", "text/csv"},
   };
   for (const ServeCase& c : cases) {
-    const umbra::AppResponse r =
-        serve_app_request(table, std::string(umbra::kAppOrigin) + std::string(c.url_path), umbra::kAppOrigin);
+    const umbra::AppResponse r = serve_app_request(
+        table, std::string(umbra::kAppOrigin) + std::string(c.url_path), umbra::kAppOrigin);
     EXPECT_EQ(r.status, 200) << c.url_path;
     ASSERT_EQ(r.headers.size(), 2u) << c.url_path;
     EXPECT_EQ(r.headers[0].first, "Access-Control-Allow-Origin");
@@ -101,13 +105,16 @@ TEST_F(ServingAltered, WithoutIndexThePageIsA500WithTheExactBody) {
   std::erase_if(files, [](const embedgen::WebFile& f) { return f.key == "/index.html"; });
   auto altered = build();
   ASSERT_TRUE(altered);
-  const umbra::AppResponse r = serve_app_request(altered->table(), "nalvio://localhost/", umbra::kAppOrigin);
+  const umbra::AppResponse r =
+      serve_app_request(altered->table(), "nalvio://localhost/", umbra::kAppOrigin);
   EXPECT_EQ(r.status, 500);
   EXPECT_EQ(header(r, "Content-Type"), "text/plain");
   EXPECT_EQ(header(r, "Access-Control-Allow-Origin"), umbra::kAppOrigin);
   EXPECT_EQ(std::string(r.body.begin(), r.body.end()), "asset not found: index.html");
   // Files that are there are still served.
-  EXPECT_EQ(serve_app_request(altered->table(), "nalvio://localhost/_app/env.js", umbra::kAppOrigin).status, 200);
+  EXPECT_EQ(serve_app_request(altered->table(), "nalvio://localhost/_app/env.js", umbra::kAppOrigin)
+                .status,
+            200);
 }
 
 TEST_F(ServingAltered, DamagedStreamIsAMissAnsweredWithIndex) {
@@ -119,7 +126,8 @@ TEST_F(ServingAltered, DamagedStreamIsAMissAnsweredWithIndex) {
   std::vector<std::uint8_t> truncated(entry->data.begin(), entry->data.end() - 1);
   ASSERT_TRUE(altered->replace_stored(key, truncated));
   EXPECT_EQ(altered->table().open_file(key), std::nullopt);
-  const umbra::AppResponse r = serve_app_request(altered->table(), "nalvio://localhost" + key, umbra::kAppOrigin);
+  const umbra::AppResponse r =
+      serve_app_request(altered->table(), "nalvio://localhost" + key, umbra::kAppOrigin);
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(header(r, "Content-Type"), "text/html");
   EXPECT_EQ(r.body, plain_of(altered->table(), "/index.html"));

@@ -49,7 +49,8 @@ State compress(int c_rounds, std::uint64_t k0, std::uint64_t k1, const std::uint
   const std::size_t full = size - size % 8;
   for (std::size_t i = 0; i < full; i += 8) s.absorb(load_le64(data + i), c_rounds);
   std::uint64_t last = static_cast<std::uint64_t>(size & 0xff) << 56;
-  for (std::size_t i = 0; i < size % 8; ++i) last |= static_cast<std::uint64_t>(data[full + i]) << (8 * i);
+  for (std::size_t i = 0; i < size % 8; ++i)
+    last |= static_cast<std::uint64_t>(data[full + i]) << (8 * i);
   s.absorb(last, c_rounds);
   return s;
 }

@@ -103,9 +103,10 @@ TEST_F(WebAssets, ScriptHashesFollowWalkOrderAndMatchOpenssl) {
     const ContentHash& h = table.script_hashes[i];
     EXPECT_EQ(h.kind, ContentHash::Kind::Script);
     ASSERT_EQ(h.text.size(), 53u);
-    const std::string digest =
-        run("openssl dgst -sha256 -binary '" + (kWebBuild / scripts[i]->key.substr(1)).string() + "' | base64");
-    EXPECT_EQ(std::string(h.text), "'sha256-" + digest.substr(0, digest.find('\n')) + "'") << scripts[i]->key;
+    const std::string digest = run("openssl dgst -sha256 -binary '" +
+                                   (kWebBuild / scripts[i]->key.substr(1)).string() + "' | base64");
+    EXPECT_EQ(std::string(h.text), "'sha256-" + digest.substr(0, digest.find('\n')) + "'")
+        << scripts[i]->key;
   }
   // The only page has no hashes of its own.
   const auto for_index = table.content_hashes_for("/index.html");
@@ -117,20 +118,23 @@ TEST_F(WebAssets, ScriptHashesFollowWalkOrderAndMatchOpenssl) {
 TEST_F(WebAssets, StreamsInteroperateWithTheBrotliTool) {
   const fs::path dir = fs::temp_directory_path() / ("web-assets-test-" + std::to_string(getpid()));
   fs::create_directories(dir);
-  for (const char* key : {"/index.html", "/_app/immutable/entry/start.DiJDsRx4.js", "/favicon.ico"}) {
+  for (const char* key :
+       {"/index.html", "/_app/immutable/entry/start.DiJDsRx4.js", "/favicon.ico"}) {
     const FileEntry* entry = table.files.find(key);
     ASSERT_NE(entry, nullptr);
     const std::vector<std::uint8_t> plain = read(kWebBuild / (key + 1));
     // Ours decoded by the tool.
     {
       std::ofstream(dir / "ours.br", std::ios::binary)
-          .write(reinterpret_cast<const char*>(entry->data.data()), static_cast<std::streamsize>(entry->data.size()));
+          .write(reinterpret_cast<const char*>(entry->data.data()),
+                 static_cast<std::streamsize>(entry->data.size()));
       const std::string decoded = run("brotli -d -c '" + (dir / "ours.br").string() + "'");
       EXPECT_EQ(decoded, std::string(plain.begin(), plain.end())) << key;
     }
     // The tool's stream decoded by ours.
     {
-      run("brotli -c -q 11 -w 22 '" + (kWebBuild / (key + 1)).string() + "' > '" + (dir / "tool.br").string() + "'");
+      run("brotli -c -q 11 -w 22 '" + (kWebBuild / (key + 1)).string() + "' > '" +
+          (dir / "tool.br").string() + "'");
       EXPECT_EQ(brotli_decompress(read(dir / "tool.br")), plain) << key;
     }
   }

@@ -28,7 +28,9 @@ void WindowHandle::eval(std::string script) {
   if (m->backend().is_main_thread()) {
     m->backend().eval_script(id, std::move(script));
   } else {
-    m->backend().post([m, id, script = std::move(script)]() mutable { m->backend().eval_script(id, std::move(script)); });
+    m->backend().post([m, id, script = std::move(script)]() mutable {
+      m->backend().eval_script(id, std::move(script));
+    });
   }
 }
 
@@ -44,7 +46,8 @@ Menu::~Menu() {
 // --- tray
 AppHandle TrayIcon::app_handle() const { return AppHandle(*manager_); }
 
-TrayIconBuilder::TrayIconBuilder(AppHandle& app) : manager_(&app.manager()), id_(manager_->next_tray_id()) {}
+TrayIconBuilder::TrayIconBuilder(AppHandle& app)
+    : manager_(&app.manager()), id_(manager_->next_tray_id()) {}
 TrayIconBuilder& TrayIconBuilder::icon(Image image) {
   icon_ = image;
   return *this;
@@ -75,14 +78,17 @@ Result<TrayIcon> TrayIconBuilder::build() {
   Result<TrayId> made = make_error("");
   manager_->run_on_main([&] { made = manager_->backend().create_tray(spec); });
   if (!made) return made.error();  // the menu is released with the builder
-  manager_->add_tray(*made, std::move(menu_), std::move(menu_handler_), std::move(icon_handler_), id_);
+  manager_->add_tray(*made, std::move(menu_), std::move(menu_handler_), std::move(icon_handler_),
+                     id_);
   return TrayIcon(*manager_, *made, id_);
 }
 
 // --- AppHandle
 const AppConfig& AppHandle::config() const { return manager_->context().config; }
 const PackageInfo& AppHandle::package_info() const { return manager_->context().package_info; }
-std::optional<Image> AppHandle::default_window_icon() const { return manager_->context().default_window_icon; }
+std::optional<Image> AppHandle::default_window_icon() const {
+  return manager_->context().default_window_icon;
+}
 const std::string& AppHandle::command_key() const { return manager_->command_key(); }
 const std::vector<std::string>& AppHandle::args() const { return manager_->args(); }
 

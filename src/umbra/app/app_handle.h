@@ -45,7 +45,9 @@ class WindowHandle {
 class MenuItem {
  public:
   MenuItem(Manager& manager, MenuItemId id) : manager_(&manager), id_(id) {}
-  MenuItem(MenuItem&& other) noexcept : manager_(other.manager_), id_(other.id_) { other.manager_ = nullptr; }
+  MenuItem(MenuItem&& other) noexcept : manager_(other.manager_), id_(other.id_) {
+    other.manager_ = nullptr;
+  }
   MenuItem& operator=(MenuItem&&) = delete;
   ~MenuItem();
   MenuItemId id() const { return id_; }
@@ -59,7 +61,8 @@ class Menu {
  public:
   Menu(Manager& manager, MenuId id, std::vector<MenuItem> items)
       : manager_(&manager), id_(id), items_(std::move(items)) {}
-  Menu(Menu&& other) noexcept : manager_(other.manager_), id_(other.id_), items_(std::move(other.items_)) {
+  Menu(Menu&& other) noexcept
+      : manager_(other.manager_), id_(other.id_), items_(std::move(other.items_)) {
     other.manager_ = nullptr;
   }
   Menu& operator=(Menu&&) = delete;
@@ -81,7 +84,8 @@ using TrayIconEventHandler = std::function<void(TrayIcon&, const TrayIconEvent&)
 // whether or not its handle is kept.
 class TrayIcon {
  public:
-  TrayIcon(Manager& manager, TrayId id, std::string tray_id) : manager_(&manager), id_(id), tray_id_(std::move(tray_id)) {}
+  TrayIcon(Manager& manager, TrayId id, std::string tray_id)
+      : manager_(&manager), id_(id), tray_id_(std::move(tray_id)) {}
   TrayId handle() const { return id_; }
   const std::string& id() const { return tray_id_; }
   AppHandle app_handle() const;

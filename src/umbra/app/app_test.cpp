@@ -36,8 +36,10 @@ TEST(FatalInHandler, EndsTheLoopWith101AfterTheMessageInHand) {
     std::function<void(TestBackend&, AppHandle&)> trigger;
   };
   std::vector<Case> cases = {
-      {"window handler", [](TestBackend& b, AppHandle&) { b.deliver_window_event(1, Focused{true}); }},
-      {"posted task", [](TestBackend&, AppHandle& app) { app.post([] { throw std::runtime_error("boom"); }); }},
+      {"window handler",
+       [](TestBackend& b, AppHandle&) { b.deliver_window_event(1, Focused{true}); }},
+      {"posted task",
+       [](TestBackend&, AppHandle& app) { app.post([] { throw std::runtime_error("boom"); }); }},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);

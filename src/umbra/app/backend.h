@@ -36,8 +36,17 @@ struct TraySpec {
 };
 
 enum class WindowOp {
-  Show, Hide, Unminimize, SetFocus, Minimize, Maximize, Unmaximize, ToggleMaximize,
-  Close, StartDragging, ToggleDevtools,
+  Show,
+  Hide,
+  Unminimize,
+  SetFocus,
+  Minimize,
+  Maximize,
+  Unmaximize,
+  ToggleMaximize,
+  Close,
+  StartDragging,
+  ToggleDevtools,
 };
 const char* window_op_name(WindowOp op);
 
@@ -94,15 +103,17 @@ class Backend {
   // Runtime.
   virtual Status init() = 0;
   virtual std::optional<std::string> webview_runtime_version() = 0;
-  virtual void show_missing_runtime_dialog(const MissingRuntimeDialog& dialog) = 0;  // until dismissed
-  virtual int run(BackendSink& sink) = 0;  // the event loop; returns the exit code
+  virtual void show_missing_runtime_dialog(
+      const MissingRuntimeDialog& dialog) = 0;  // until dismissed
+  virtual int run(BackendSink& sink) = 0;       // the event loop; returns the exit code
   virtual void request_exit(int code) = 0;
   virtual void post(std::function<void()> task) = 0;
   virtual bool is_main_thread() const = 0;
   virtual void open_with_default_handler(const std::string& url) = 0;
 
   // Windows and web views.
-  virtual Result<WindowId> create_window(const WindowSettings& settings, const WebViewSetup& webview) = 0;
+  virtual Result<WindowId> create_window(const WindowSettings& settings,
+                                         const WebViewSetup& webview) = 0;
   virtual Status window_op(WindowId window, WindowOp op) = 0;
   virtual Result<WindowState> window_state(WindowId window) = 0;
   virtual std::vector<Monitor> monitors() = 0;

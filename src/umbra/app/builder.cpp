@@ -56,9 +56,10 @@ std::vector<std::string> Builder::facility_names() const {
   return names;
 }
 
-Result<std::unique_ptr<App>> Builder::build(ApplicationContext context, std::unique_ptr<Backend> backend) {
-  auto manager = std::make_unique<Manager>(std::move(context), std::move(backend), command_key_, std::move(setup_),
-                                           std::move(window_handlers_));
+Result<std::unique_ptr<App>> Builder::build(ApplicationContext context,
+                                            std::unique_ptr<Backend> backend) {
+  auto manager = std::make_unique<Manager>(std::move(context), std::move(backend), command_key_,
+                                           std::move(setup_), std::move(window_handlers_));
   if (auto s = manager->create_runtime(); !s) return s.error();
   for (auto& f : make_builtin_facilities())
     if (auto s = manager->add_facility(std::move(f)); !s) return s.error();

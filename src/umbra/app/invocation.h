@@ -22,7 +22,8 @@ struct Caller {
 class Channel {
  public:
   Channel() = default;
-  Channel(std::uint32_t id, std::function<void(const Json&)> deliver) : id_(id), deliver_(std::move(deliver)) {}
+  Channel(std::uint32_t id, std::function<void(const Json&)> deliver)
+      : id_(id), deliver_(std::move(deliver)) {}
   std::uint32_t id() const { return id_; }
   void send(const Json& message) const {
     if (deliver_) deliver_(message);

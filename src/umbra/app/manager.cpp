@@ -9,18 +9,19 @@
 #include <future>
 
 #include "umbra/app/bridge.h"
+#include "umbra/app/missing_runtime_dialog.h"
+#include "umbra/app/storage_paths.h"
 #include "umbra/assets/serve_app_request.h"
 #include "umbra/core/app_origin.h"
 #include "umbra/core/fatal.h"
-#include "umbra/app/missing_runtime_dialog.h"
-#include "umbra/app/storage_paths.h"
 
 extern char** environ;
 
 namespace umbra {
 
-Manager::Manager(ApplicationContext context, std::unique_ptr<Backend> backend, std::string command_key,
-                 SetupFn setup, std::vector<WindowEventHandler> window_handlers)
+Manager::Manager(ApplicationContext context, std::unique_ptr<Backend> backend,
+                 std::string command_key, SetupFn setup,
+                 std::vector<WindowEventHandler> window_handlers)
     : context_(std::move(context)),
       backend_(std::move(backend)),
       command_key_(std::move(command_key)),
@@ -216,7 +217,8 @@ void Manager::on_scheme_request(WindowId, std::string url, SchemeResponder respo
       out.body = std::move(r.body);
     } else {
       out.status = 500;
-      out.headers = {{"Access-Control-Allow-Origin", std::string(kAppOrigin)}, {"Content-Type", "text/plain"}};
+      out.headers = {{"Access-Control-Allow-Origin", std::string(kAppOrigin)},
+                     {"Content-Type", "text/plain"}};
     }
     respond(std::move(out));
   });

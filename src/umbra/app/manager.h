@@ -15,13 +15,14 @@ namespace umbra {
 // Exit code by which the event loop is asked to end for a restart.
 inline constexpr int kRestartExitCode = 2147483647;
 
-using WindowObserver = std::function<void(Manager&, WindowId, const std::string& label, const WindowEvent&)>;
+using WindowObserver =
+    std::function<void(Manager&, WindowId, const std::string& label, const WindowEvent&)>;
 using ChannelFactory = std::function<Result<Channel>(WindowId, const Json& arg)>;
 
 class Manager : public BackendSink {
  public:
-  Manager(ApplicationContext context, std::unique_ptr<Backend> backend, std::string command_key, SetupFn setup,
-          std::vector<WindowEventHandler> window_handlers);
+  Manager(ApplicationContext context, std::unique_ptr<Backend> backend, std::string command_key,
+          SetupFn setup, std::vector<WindowEventHandler> window_handlers);
   ~Manager() override;
 
   // Build steps, in the order the builder calls them.
@@ -65,7 +66,9 @@ class Manager : public BackendSink {
   void add_tray(TrayId tray, std::optional<Menu> menu, MenuEventHandler menu_handler,
                 TrayIconEventHandler icon_handler, std::string tray_id);
 
-  void add_window_observer(WindowObserver observer) { window_observers_.push_back(std::move(observer)); }
+  void add_window_observer(WindowObserver observer) {
+    window_observers_.push_back(std::move(observer));
+  }
   void set_channel_factory(ChannelFactory factory) { channel_factory_ = std::move(factory); }
   Result<Channel> make_channel(WindowId window, const Json& arg);
 

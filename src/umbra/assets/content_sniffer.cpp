@@ -59,7 +59,10 @@ constexpr std::array kSignatures{
     // archives
     Signature{0, "PK\x03\x04"sv, "application/zip"sv},
     Signature{0, "\x1F\x8B"sv, "application/gzip"sv},
-    Signature{0, "\xFD" "7zXZ\0"sv, "application/x-xz"sv},
+    Signature{0,
+              "\xFD"
+              "7zXZ\0"sv,
+              "application/x-xz"sv},
     Signature{0, "7z\xBC\xAF\x27\x1C"sv, "application/x-7z-compressed"sv},
     Signature{0, "Rar!\x1A\x07"sv, "application/vnd.rar"sv},
     Signature{0, "\x28\xB5\x2F\xFD"sv, "application/zstd"sv},
@@ -72,7 +75,10 @@ constexpr std::array kSignatures{
     Signature{0, "SQLite format 3\0"sv, "application/vnd.sqlite3"sv},
     Signature{0, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"sv, "application/x-ole-storage"sv},
     // executables
-    Signature{0, "\x7F" "ELF"sv, "application/x-executable"sv},
+    Signature{0,
+              "\x7F"
+              "ELF"sv,
+              "application/x-executable"sv},
     Signature{0, "\xFE\xED\xFA\xCE"sv, "application/x-mach-binary"sv},
     Signature{0, "\xFE\xED\xFA\xCF"sv, "application/x-mach-binary"sv},
     Signature{0, "\xCE\xFA\xED\xFE"sv, "application/x-mach-binary"sv},
@@ -138,9 +144,23 @@ bool is_html_space(std::uint8_t c) {
   return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
 
-constexpr std::array<std::string_view, 17> kHtmlOpenings{
-    "<!DOCTYPE HTML", "<HTML", "<HEAD",  "<SCRIPT", "<IFRAME", "<H1",    "<DIV", "<FONT", "<TABLE",
-    "<A",             "<STYLE", "<TITLE", "<B",      "<BODY",   "<BR",    "<P",   "<!--"};
+constexpr std::array<std::string_view, 17> kHtmlOpenings{"<!DOCTYPE HTML",
+                                                         "<HTML",
+                                                         "<HEAD",
+                                                         "<SCRIPT",
+                                                         "<IFRAME",
+                                                         "<H1",
+                                                         "<DIV",
+                                                         "<FONT",
+                                                         "<TABLE",
+                                                         "<A",
+                                                         "<STYLE",
+                                                         "<TITLE",
+                                                         "<B",
+                                                         "<BODY",
+                                                         "<BR",
+                                                         "<P",
+                                                         "<!--"};
 
 // After leading white space, one of the openings in any letter case,
 // followed by a space or ">".

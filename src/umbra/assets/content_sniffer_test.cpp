@@ -38,8 +38,14 @@ TEST(ContentSniffer, RecognisesFormatsByTheirLeadingBytes) {
       {"bmp", bmp, "image/bmp"},
       {"mp3", "ID3\4\0"sv, "audio/mpeg"},
       {"ogg", "OggS\0"sv, "audio/ogg"},
-      {"mp4", "\0\0\0\x18" "ftypisom\0\0\0\0"sv, "video/mp4"},
-      {"avif", "\0\0\0\x1C" "ftypavif\0\0\0\0"sv, "image/avif"},
+      {"mp4",
+       "\0\0\0\x18"
+       "ftypisom\0\0\0\0"sv,
+       "video/mp4"},
+      {"avif",
+       "\0\0\0\x1C"
+       "ftypavif\0\0\0\0"sv,
+       "image/avif"},
       {"webm", "\x1A\x45\xDF\xA3\x9F\x42\x86\x81\x01\x42\x82\x84webm"sv, "video/webm"},
       {"woff2", "wOF2\0\1\0\0"sv, "font/woff2"},
       {"ttf", "\0\1\0\0\0\x10"sv, "font/ttf"},
@@ -47,7 +53,10 @@ TEST(ContentSniffer, RecognisesFormatsByTheirLeadingBytes) {
       {"gzip", "\x1F\x8B\x08\0"sv, "application/gzip"},
       {"tar", tar, "application/x-tar"},
       {"pdf", "%PDF-1.7\n"sv, "application/pdf"},
-      {"elf", "\x7F" "ELF\2\1\1"sv, "application/x-executable"},
+      {"elf",
+       "\x7F"
+       "ELF\2\1\1"sv,
+       "application/x-executable"},
       {"pe", pe, "application/vnd.microsoft.portable-executable"},
       {"wasm", "\0asm\1\0\0\0"sv, "application/wasm"},
       {"shell", "#!/bin/sh\necho hola\n"sv, "text/x-shellscript"},

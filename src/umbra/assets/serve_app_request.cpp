@@ -36,9 +36,9 @@ struct Resolved {
 };
 
 std::optional<Resolved> resolve(const AppFileSource& files, const std::string& path) {
-  const std::array<std::string, 4> candidates{
-      make_file_key(path), make_file_key(path + ".html"), make_file_key(path + "/index.html"),
-      make_file_key("index.html")};
+  const std::array<std::string, 4> candidates{make_file_key(path), make_file_key(path + ".html"),
+                                              make_file_key(path + "/index.html"),
+                                              make_file_key("index.html")};
   for (const std::string& key : candidates) {
     if (key.empty()) continue;  // a drive or share prefix: no key at all
     if (auto body = files.open_file(key)) return Resolved{key, std::move(*body)};

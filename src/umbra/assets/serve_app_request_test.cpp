@@ -90,12 +90,12 @@ TEST(ServeAppRequest, WithoutIndexEveryMissIsA500NamingThePath) {
 
 TEST(ServeAppRequest, DriveAndSharePrefixesMatchNothing) {
   MapFileSource files(Files{{"/index.html", std::string(kIndex)},
-                       {"/C:/secret.txt", "drive"},
-                       {"/server/share/secret.txt", "share"}});
-  for (std::string_view path : {"/C:/secret.txt", "/C:\\secret.txt", "/%5C%5Cserver%5Cshare%5Csecret.txt",
-                                "/\\\\server\\share\\secret.txt", "/c%3A/secret.txt",
-                                "//C:/secret.txt", "///c:/secret.txt", "//\\\\server\\share\\secret.txt",
-                                "/%2FC:/secret.txt"}) {
+                            {"/C:/secret.txt", "drive"},
+                            {"/server/share/secret.txt", "share"}});
+  for (std::string_view path :
+       {"/C:/secret.txt", "/C:\\secret.txt", "/%5C%5Cserver%5Cshare%5Csecret.txt",
+        "/\\\\server\\share\\secret.txt", "/c%3A/secret.txt", "//C:/secret.txt", "///c:/secret.txt",
+        "//\\\\server\\share\\secret.txt", "/%2FC:/secret.txt"}) {
     const AppResponse r = serve_app_request(files, url(path), kAppOrigin);
     EXPECT_EQ(body_text(r), kIndex) << path;
   }
@@ -121,8 +121,8 @@ TEST(ServeAppRequest, HtmlBodiesAreRepairedAsUtf8AndOthersSentAsStored) {
 
 TEST(ServeAppRequest, FallsBackThroughHtmlAndFolderIndex) {
   MapFileSource files(Files{{"/index.html", std::string(kIndex)},
-                       {"/ayuda.html", "<html>ayuda</html>"},
-                       {"/docs/index.html", "<html>docs</html>"}});
+                            {"/ayuda.html", "<html>ayuda</html>"},
+                            {"/docs/index.html", "<html>docs</html>"}});
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"/ayuda", "<html>ayuda</html>"},
       {"/docs", "<html>docs</html>"},

@@ -55,7 +55,8 @@ std::string to_valid_utf8(std::span<const std::uint8_t> bytes) {
 }
 
 std::string to_valid_utf8(std::string_view bytes) {
-  return to_valid_utf8(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  return to_valid_utf8(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 namespace {

@@ -16,15 +16,18 @@ TEST(Utf8Text, IllFormedSequencesBecomeOneReplacementPerMaximalSubpart) {
   const std::string r(kFFFD);
   const TextCase cases[] = {
       {"plain", "plain"},
-      {"Versi\xC3\xB3n \xE2\x82\xAC \xF0\x9F\x8D\x95", "Versi\xC3\xB3n \xE2\x82\xAC \xF0\x9F\x8D\x95"},
-      {"a\xFF" "b", "a" + r + "b"},
-      {"\xC3", r},                             // cut short at the end
-      {"\xE2\x82", r},                         // one subpart, one replacement
+      {"Versi\xC3\xB3n \xE2\x82\xAC \xF0\x9F\x8D\x95",
+       "Versi\xC3\xB3n \xE2\x82\xAC \xF0\x9F\x8D\x95"},
+      {"a\xFF"
+       "b",
+       "a" + r + "b"},
+      {"\xC3", r},      // cut short at the end
+      {"\xE2\x82", r},  // one subpart, one replacement
       {"\xE2\x82x", r + "x"},
-      {"\xC0\xAF", r + r},                     // overlong: each byte on its own
+      {"\xC0\xAF", r + r},  // overlong: each byte on its own
       {"\xE0\x80\xAF", r + r + r},
-      {"\xED\xA0\x80", r + r + r},             // surrogate
-      {"\xF4\x90\x80\x80", r + r + r + r},     // above U+10FFFF
+      {"\xED\xA0\x80", r + r + r},          // surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
       {"\xF0\x9F\x8D", r},
       {std::string_view("\0x", 2), std::string("\0x", 2)},
   };

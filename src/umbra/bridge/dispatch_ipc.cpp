@@ -21,12 +21,15 @@ bool same_key(std::string_view sent, std::string_view key) {
   return diff == 0;
 }
 
-std::string not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+std::string not_found(std::string_view name) {
+  return "Command " + std::string(name) + " not found";
+}
 
 // Runs a facility's command (on a worker). Answers exactly once, whatever
 // the facility does.
-void run_facility_command(Manager& manager, WindowId window, const std::string& label, const std::string& facility,
-                          const std::string& command, Json args, const IpcResponder& respond) {
+void run_facility_command(Manager& manager, WindowId window, const std::string& label,
+                          const std::string& facility, const std::string& command, Json args,
+                          const IpcResponder& respond) {
   bool answered = false;
   auto answer = [&](bool ok, std::string payload) {
     answered = true;
@@ -36,7 +39,8 @@ void run_facility_command(Manager& manager, WindowId window, const std::string& 
     Facility* f = manager.facility(facility);
     if (!f) return answer(false, not_found(command));
     AppHandle app(manager);
-    Invocation call{app, command, std::move(args), Caller{window, label, label}, manager.resources(window)};
+    Invocation call{app, command, std::move(args), Caller{window, label, label},
+                    manager.resources(window)};
     std::optional<Result<Json>> result = f->invoke(call);
     if (!result) return answer(false, not_found(command));
     if (!*result) return answer(false, result->error().message);
@@ -48,7 +52,8 @@ void run_facility_command(Manager& manager, WindowId window, const std::string& 
   }
 }
 
-void dispatch_on_worker(Manager& manager, WindowId window, const IpcMessage& message, const IpcResponder& respond) {
+void dispatch_on_worker(Manager& manager, WindowId window, const IpcMessage& message,
+                        const IpcResponder& respond) {
   Result<IpcCall> call = parse_ipc_call(message.body);
   if (!call) return respond(false, call.error().message);
   // Only pages the framework initialised know the key; nothing else is looked at before it.
@@ -62,7 +67,8 @@ void dispatch_on_worker(Manager& manager, WindowId window, const IpcMessage& mes
   if (!authority) return respond(false, refusal_message(call->cmd));
 
   Decision decision = authority->resolve(call->cmd, CallSite{label, label, origin});
-  if (auto* refused = std::get_if<Refused>(&decision)) return respond(false, std::move(refused->message));
+  if (auto* refused = std::get_if<Refused>(&decision))
+    return respond(false, std::move(refused->message));
   if (auto* own = std::get_if<AppCommand>(&decision)) return respond(false, not_found(own->name));
   if (std::holds_alternative<ChannelData>(decision)) {
     std::string_view rest = kChannelDataCommand.substr(kPluginPrefix.size());
@@ -71,7 +77,8 @@ void dispatch_on_worker(Manager& manager, WindowId window, const IpcMessage& mes
                                 std::string(rest.substr(bar + 1)), std::move(call->args), respond);
   }
   const auto& plugin = std::get<PluginCall>(decision);
-  run_facility_command(manager, window, label, plugin.facility, plugin.command, std::move(call->args), respond);
+  run_facility_command(manager, window, label, plugin.facility, plugin.command,
+                       std::move(call->args), respond);
 }
 
 }  // namespace
@@ -79,14 +86,15 @@ void dispatch_on_worker(Manager& manager, WindowId window, const IpcMessage& mes
 // Everything, parsing included, runs on a worker: a large or slow call
 // never holds up the main thread.
 void dispatch_ipc(Manager& manager, WindowId window, IpcMessage message, IpcResponder respond) {
-  manager.workers().spawn([&manager, window, message = std::move(message), respond = std::move(respond)] {
-    try {
-      dispatch_on_worker(manager, window, message, respond);
-    } catch (...) {
-      // Only allocation can fail here; the call still gets its answer.
-      respond(false, "command failed");
-    }
-  });
+  manager.workers().spawn(
+      [&manager, window, message = std::move(message), respond = std::move(respond)] {
+        try {
+          dispatch_on_worker(manager, window, message, respond);
+        } catch (...) {
+          // Only allocation can fail here; the call still gets its answer.
+          respond(false, "command failed");
+        }
+      });
 }
 
 }  // namespace umbra

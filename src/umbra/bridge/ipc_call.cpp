@@ -12,13 +12,18 @@ std::size_t nesting_depth(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (in_string) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_string = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
       continue;
     }
-    if (c == '"') in_string = true;
-    else if (c == '[' || c == '{') deepest = std::max(deepest, ++depth);
-    else if ((c == ']' || c == '}') && depth > 0) --depth;
+    if (c == '"')
+      in_string = true;
+    else if (c == '[' || c == '{')
+      deepest = std::max(deepest, ++depth);
+    else if ((c == ']' || c == '}') && depth > 0)
+      --depth;
   }
   return deepest;
 }
@@ -27,17 +32,21 @@ std::size_t nesting_depth(std::string_view text) {
 
 Result<IpcCall> parse_ipc_call(std::string_view body) {
   if (body.size() > kMaxIpcBodyBytes) return make_error("invalid command call: message too large");
-  if (nesting_depth(body) > kMaxIpcNesting) return make_error("invalid command call: nested too deeply");
+  if (nesting_depth(body) > kMaxIpcNesting)
+    return make_error("invalid command call: nested too deeply");
   Json doc = Json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded() || !doc.is_object()) return make_error("invalid command call: not a JSON object");
+  if (doc.is_discarded() || !doc.is_object())
+    return make_error("invalid command call: not a JSON object");
 
   IpcCall call;
   auto id = doc.find("id");
-  if (id == doc.end() || !id->is_number_unsigned()) return make_error("invalid command call: missing callback id");
+  if (id == doc.end() || !id->is_number_unsigned())
+    return make_error("invalid command call: missing callback id");
   call.id = id->get<std::uint64_t>();
 
   auto cmd = doc.find("cmd");
-  if (cmd == doc.end() || !cmd->is_string()) return make_error("invalid command call: missing command name");
+  if (cmd == doc.end() || !cmd->is_string())
+    return make_error("invalid command call: missing command name");
   call.cmd = cmd->get<std::string>();
   if (call.cmd.empty()) return make_error("invalid command call: missing command name");
 

@@ -21,13 +21,13 @@ struct Image {
 };
 
 struct SecurityConfig {
-  std::optional<std::string> csp;                                    // none: no policy is sent
-  std::vector<std::pair<std::string, std::string>> headers;          // extra response headers
+  std::optional<std::string> csp;                            // none: no policy is sent
+  std::vector<std::pair<std::string, std::string>> headers;  // extra response headers
 };
 
 struct BuildConfig {
-  std::string dev_url;          // where a development server answers; unused by a release
-  std::string frontend_dist;    // the web build output, relative to the shell's folder
+  std::string dev_url;        // where a development server answers; unused by a release
+  std::string frontend_dist;  // the web build output, relative to the shell's folder
 };
 
 struct AppConfig {

@@ -21,19 +21,29 @@ struct Rect {
 };
 
 // --- window events
-struct Resized { PhysicalSize size; };
-struct Moved { PhysicalPosition position; };
+struct Resized {
+  PhysicalSize size;
+};
+struct Moved {
+  PhysicalPosition position;
+};
 struct CloseRequested {
   // Only valid while the handler of the close request runs.
   std::function<void()> prevent_close;
 };
 struct Destroyed {};
-struct Focused { bool focused = false; };
-struct ScaleFactorChanged { double scale_factor = 1; };
+struct Focused {
+  bool focused = false;
+};
+struct ScaleFactorChanged {
+  double scale_factor = 1;
+};
 struct DragDrop {};
-struct ThemeChanged { bool dark = false; };
-using WindowEvent =
-    std::variant<Resized, Moved, CloseRequested, Destroyed, Focused, ScaleFactorChanged, DragDrop, ThemeChanged>;
+struct ThemeChanged {
+  bool dark = false;
+};
+using WindowEvent = std::variant<Resized, Moved, CloseRequested, Destroyed, Focused,
+                                 ScaleFactorChanged, DragDrop, ThemeChanged>;
 
 // --- menu events
 struct MenuEvent {

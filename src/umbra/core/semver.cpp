@@ -18,7 +18,8 @@ bool is_ident_char(char c) {
 
 Result<std::uint64_t> parse_number(std::string_view s, std::string_view what) {
   if (!is_digits(s)) return make_error("unexpected character in " + std::string(what) + " version");
-  if (s.size() > 1 && s[0] == '0') return make_error("invalid leading zero in " + std::string(what) + " version");
+  if (s.size() > 1 && s[0] == '0')
+    return make_error("invalid leading zero in " + std::string(what) + " version");
   std::uint64_t v = 0;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || p != s.data() + s.size())
@@ -26,12 +27,14 @@ Result<std::uint64_t> parse_number(std::string_view s, std::string_view what) {
   return v;
 }
 
-Result<std::vector<std::string>> parse_idents(std::string_view s, bool numeric_rules, std::string_view what) {
+Result<std::vector<std::string>> parse_idents(std::string_view s, bool numeric_rules,
+                                              std::string_view what) {
   std::vector<std::string> out;
   std::size_t start = 0;
   while (true) {
     std::size_t dot = s.find('.', start);
-    std::string_view id = s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    std::string_view id =
+        s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     if (id.empty()) return make_error("empty identifier segment in " + std::string(what));
     for (char c : id)
       if (!is_ident_char(c)) return make_error("unexpected character in " + std::string(what));
@@ -46,7 +49,8 @@ Result<std::vector<std::string>> parse_idents(std::string_view s, bool numeric_r
 
 // Identifier lists compare piecewise: numeric < alphanumeric, numbers by value,
 // texts by bytes, and a shorter list first when one is a prefix of the other.
-std::strong_ordering compare_idents(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+std::strong_ordering compare_idents(const std::vector<std::string>& a,
+                                    const std::vector<std::string>& b) {
   for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
     bool an = is_digits(a[i]), bn = is_digits(b[i]);
     if (an && bn) {
@@ -113,9 +117,11 @@ std::strong_ordering SemVer::operator<=>(const SemVer& o) const {
   if (auto c = minor <=> o.minor; c != 0) return c;
   if (auto c = patch <=> o.patch; c != 0) return c;
   // A version with a pre-release ranks below the same version without one.
-  if (pre.empty() != o.pre.empty()) return pre.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
+  if (pre.empty() != o.pre.empty())
+    return pre.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
   if (auto c = compare_idents(pre, o.pre); c != 0) return c;
-  if (build.empty() != o.build.empty()) return build.empty() ? std::strong_ordering::less : std::strong_ordering::greater;
+  if (build.empty() != o.build.empty())
+    return build.empty() ? std::strong_ordering::less : std::strong_ordering::greater;
   return compare_idents(build, o.build);
 }
 

@@ -83,7 +83,8 @@ bool TestBackend::is_main_thread() const { return std::this_thread::get_id() == 
 
 void TestBackend::open_with_default_handler(const std::string& url) { opened_urls.push_back(url); }
 
-Result<WindowId> TestBackend::create_window(const WindowSettings& settings, const WebViewSetup& webview) {
+Result<WindowId> TestBackend::create_window(const WindowSettings& settings,
+                                            const WebViewSetup& webview) {
   if (auto s = maybe_fail("create_window", settings.label); !s) return s.error();
   WindowId id = next_id_++;
   Window w{settings, webview, {}};
@@ -104,9 +105,16 @@ Status TestBackend::window_op(WindowId window, WindowOp op) {
   if (it == windows.end()) return make_error("window not found");
   WindowState& st = it->second.state;
   switch (op) {
-    case WindowOp::Show: st.visible = true; break;
-    case WindowOp::Hide: st.visible = false; st.focused = false; break;
-    case WindowOp::Unminimize: st.minimized = false; break;
+    case WindowOp::Show:
+      st.visible = true;
+      break;
+    case WindowOp::Hide:
+      st.visible = false;
+      st.focused = false;
+      break;
+    case WindowOp::Unminimize:
+      st.minimized = false;
+      break;
     case WindowOp::SetFocus:
       // Focus only reaches a window that is on screen.
       if (st.visible && !st.minimized) {
@@ -114,15 +122,26 @@ Status TestBackend::window_op(WindowId window, WindowOp op) {
         st.focused = true;
       }
       break;
-    case WindowOp::Minimize: st.minimized = true; st.focused = false; break;
-    case WindowOp::Maximize: st.maximized = true; break;
-    case WindowOp::Unmaximize: st.maximized = false; break;
-    case WindowOp::ToggleMaximize: st.maximized = !st.maximized; break;
+    case WindowOp::Minimize:
+      st.minimized = true;
+      st.focused = false;
+      break;
+    case WindowOp::Maximize:
+      st.maximized = true;
+      break;
+    case WindowOp::Unmaximize:
+      st.maximized = false;
+      break;
+    case WindowOp::ToggleMaximize:
+      st.maximized = !st.maximized;
+      break;
     case WindowOp::Close:
       if (!deliver_close_request(window)) windows.erase(window);
       break;
-    case WindowOp::StartDragging: break;
-    case WindowOp::ToggleDevtools: break;
+    case WindowOp::StartDragging:
+      break;
+    case WindowOp::ToggleDevtools:
+      break;
   }
   return ok_status();
 }
@@ -143,7 +162,9 @@ std::vector<Monitor> TestBackend::monitors() {
 
 PhysicalPosition TestBackend::cursor_position() { return {10, 20}; }
 
-void TestBackend::eval_script(WindowId, std::string script) { scripts.push_back(std::move(script)); }
+void TestBackend::eval_script(WindowId, std::string script) {
+  scripts.push_back(std::move(script));
+}
 
 Result<MenuItemId> TestBackend::create_menu_item(const MenuItemSpec& spec) {
   if (auto s = maybe_fail("create_menu_item", spec.id); !s) return s.error();

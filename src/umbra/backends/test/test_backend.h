@@ -27,12 +27,12 @@ class TestBackend : public Backend {
   };
 
   // Shared with the test, which keeps a pointer after handing the backend over.
-  std::vector<std::string> log;                 // "show main", "create_tray", ...
-  std::set<std::string> fail;                   // operation names that fail, e.g. "hide", "create_tray", "init"
+  std::vector<std::string> log;  // "show main", "create_tray", ...
+  std::set<std::string> fail;    // operation names that fail, e.g. "hide", "create_tray", "init"
   bool runtime_present = true;
   int dialogs_shown = 0;
   std::vector<std::string> opened_urls;
-  std::vector<std::string> scripts;             // eval_script calls, in order
+  std::vector<std::string> scripts;  // eval_script calls, in order
   std::map<WindowId, Window> windows;
   std::map<MenuItemId, MenuItemSpec> menu_items;
   std::map<MenuId, std::vector<MenuItemId>> menus;
@@ -61,7 +61,8 @@ class TestBackend : public Backend {
   void post(std::function<void()> task) override;
   bool is_main_thread() const override;
   void open_with_default_handler(const std::string& url) override;
-  Result<WindowId> create_window(const WindowSettings& settings, const WebViewSetup& webview) override;
+  Result<WindowId> create_window(const WindowSettings& settings,
+                                 const WebViewSetup& webview) override;
   Status window_op(WindowId window, WindowOp op) override;
   Result<WindowState> window_state(WindowId window) override;
   std::vector<Monitor> monitors() override;

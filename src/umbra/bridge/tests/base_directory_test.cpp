@@ -19,8 +19,11 @@ DirectoryEnvironment env(std::map<std::string, std::string> vars) {
 
 TEST(BaseDirectory, FollowsXdgVariablesAndFallsBackUnderHome) {
   auto defaults = env({{"HOME", "/home/u"}});
-  auto set = env({{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_DATA_HOME", "/data"},
-                  {"XDG_CACHE_HOME", "relative/ignored"}, {"XDG_RUNTIME_DIR", "/run/user/1"}});
+  auto set = env({{"HOME", "/home/u"},
+                  {"XDG_CONFIG_HOME", "/cfg"},
+                  {"XDG_DATA_HOME", "/data"},
+                  {"XDG_CACHE_HOME", "relative/ignored"},
+                  {"XDG_RUNTIME_DIR", "/run/user/1"}});
   struct Case {
     BaseDirectory dir;
     const DirectoryEnvironment& e;
@@ -49,7 +52,8 @@ TEST(BaseDirectory, FollowsXdgVariablesAndFallsBackUnderHome) {
 
 TEST(BaseDirectory, UndefinedDirectoriesAreUnknown) {
   auto none = env({});
-  for (BaseDirectory d : {BaseDirectory::Home, BaseDirectory::Config, BaseDirectory::Runtime, BaseDirectory::Download}) {
+  for (BaseDirectory d : {BaseDirectory::Home, BaseDirectory::Config, BaseDirectory::Runtime,
+                          BaseDirectory::Download}) {
     auto got = base_directory(d, none);
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error().message, "unknown path");

@@ -38,8 +38,10 @@ class BridgeApp {
     WindowSettings other;
     other.label = "other";
     context.config.windows = {main, other};
-    auto authority = nalvio::context::build_command_authority(nalvio::context::build_permission_catalogue());
-    if (authority) context.authority = std::make_shared<const CommandAuthority>(std::move(*authority));
+    auto authority =
+        nalvio::context::build_command_authority(nalvio::context::build_permission_catalogue());
+    if (authority)
+      context.authority = std::make_shared<const CommandAuthority>(std::move(*authority));
 
     Builder builder;
     for (auto& p : plugins) builder.plugin(std::move(p));
@@ -80,24 +82,26 @@ class BridgeApp {
     auto mu = std::make_shared<std::mutex>();
     auto done = std::make_shared<std::atomic<bool>>(false);
     TestBackend* b = backend;
-    backend->deliver_ipc(from, std::move(message), [answer, mu, done, b](bool ok, std::string payload) {
-      {
-        std::lock_guard lock(*mu);
-        answer->ok = ok;
-        answer->payload = std::move(payload);
-        ++answer->times;
-        *done = true;
-      }
-      // Wakes the loop, as a real backend's hand-back to the main thread would.
-      b->post([] {});
-    });
+    backend->deliver_ipc(from, std::move(message),
+                         [answer, mu, done, b](bool ok, std::string payload) {
+                           {
+                             std::lock_guard lock(*mu);
+                             answer->ok = ok;
+                             answer->payload = std::move(payload);
+                             ++answer->times;
+                             *done = true;
+                           }
+                           // Wakes the loop, as a real backend's hand-back to the main thread
+                           // would.
+                           b->post([] {});
+                         });
     backend->pump_until([&] { return done->load(); });
     std::lock_guard lock(*mu);
     return *answer;
   }
 
-  Answer call(const std::string& cmd, const Json& args = Json::object(), const std::string& label = "main",
-              const std::string& frame_url = kLocalPage) {
+  Answer call(const std::string& cmd, const Json& args = Json::object(),
+              const std::string& label = "main", const std::string& frame_url = kLocalPage) {
     return send(IpcMessage{body(cmd, args), frame_url}, window(label));
   }
 

@@ -9,16 +9,16 @@ namespace {
 
 struct Recorder {
   std::vector<std::pair<WindowId, std::string>> scripts;
-  std::shared_ptr<ChannelRegistry> registry =
-      ChannelRegistry::create([this](WindowId w, std::string s) { scripts.emplace_back(w, std::move(s)); });
+  std::shared_ptr<ChannelRegistry> registry = ChannelRegistry::create(
+      [this](WindowId w, std::string s) { scripts.emplace_back(w, std::move(s)); });
 };
 
 TEST(ChannelArg, OnlyThePrefixedDecimalFormIsAChannel) {
   EXPECT_EQ(parse_channel_arg(Json("__CHANNEL__:42")), 42u);
   EXPECT_EQ(parse_channel_arg(Json("__CHANNEL__:4294967295")), 4294967295u);
   for (Json bad : {Json("__CHANNEL__:"), Json("__CHANNEL__:4294967296"), Json("__CHANNEL__:-1"),
-                   Json("__CHANNEL__:1x"), Json("__CHANNEL__: 1"), Json("channel:1"), Json(42), Json(nullptr),
-                   Json::object()})
+                   Json("__CHANNEL__:1x"), Json("__CHANNEL__: 1"), Json("channel:1"), Json(42),
+                   Json(nullptr), Json::object()})
     EXPECT_FALSE(parse_channel_arg(bad)) << bad.dump();
 }
 
@@ -34,11 +34,13 @@ TEST(ChannelRegistry, QueuesInOrderAndNotifiesOncePerBatch) {
 
   auto first = r.registry->fetch(3, 9);
   ASSERT_TRUE(first);
-  EXPECT_EQ(*first, Json::parse(R"({"start":0,"messages":[{"event":"Started"},{"event":"Progress"}]})"));
+  EXPECT_EQ(*first,
+            Json::parse(R"({"start":0,"messages":[{"event":"Started"},{"event":"Progress"}]})"));
 
   channel->send(Json{{"event", "Finished"}});
   EXPECT_EQ(r.scripts.size(), 2u);  // the queue was empty again
-  EXPECT_EQ(*r.registry->fetch(3, 9), Json::parse(R"({"start":2,"messages":[{"event":"Finished"}]})"));
+  EXPECT_EQ(*r.registry->fetch(3, 9),
+            Json::parse(R"({"start":2,"messages":[{"event":"Finished"}]})"));
   EXPECT_EQ(*r.registry->fetch(3, 9), Json::parse(R"({"start":3,"messages":[]})"));
 }
 
@@ -61,9 +63,7 @@ TEST(ChannelRegistry, AReleasedChannelLivesUntilItsLastMessagesAreFetched) {
   EXPECT_EQ(r.registry->queue_count(), 1u);
   EXPECT_EQ(*r.registry->fetch(1, 5), Json::parse(R"({"start":0,"messages":["last"]})"));
   EXPECT_EQ(r.registry->queue_count(), 0u);
-  {
-    auto silent = r.registry->open(1, Json("__CHANNEL__:6"));
-  }
+  { auto silent = r.registry->open(1, Json("__CHANNEL__:6")); }
   EXPECT_EQ(r.registry->queue_count(), 0u);
 }
 

@@ -17,7 +17,8 @@ TEST(Dispatch, ACallWithoutTheRightKeyIsRefusedBeforeTheCheck) {
   s.run([&](TestBackend&, Manager&) {
     std::string wrong = s.key;
     wrong[0] = wrong[0] == 'a' ? 'b' : 'a';
-    const std::vector<Json> keys = {Json(nullptr), Json(""), Json(wrong), Json(s.key + "x"), Json(7)};
+    const std::vector<Json> keys = {Json(nullptr), Json(""), Json(wrong), Json(s.key + "x"),
+                                    Json(7)};
     for (const Json& key : keys) {
       SCOPED_TRACE(key.dump());
       // A refused command would otherwise answer the ACL text: the key is looked at first.
@@ -43,13 +44,15 @@ TEST(Dispatch, RefusedCallsGetTheAclTextAndReachNoFacility) {
         {"plugin:window|set_title", "main", kLocalPage},
         {"plugin:process|exit", "main", kLocalPage},
         {"plugin:log|log", "main", kLocalPage},
-        {"plugin:window|Minimize", "main", kLocalPage},   // names compare byte for byte
-        {"PLUGIN:window|minimize", "main", kLocalPage},   // no prefix: the app's own, answered "not found"
+        {"plugin:window|Minimize", "main", kLocalPage},  // names compare byte for byte
+        {"PLUGIN:window|minimize", "main",
+         kLocalPage},  // no prefix: the app's own, answered "not found"
         {"plugin:window|minimize", "main", "https://example.com/"},
         {"plugin:window|minimize", "main", "nalvio://localhost.example.com/"},
         {"plugin:window|minimize", "main", ""},
         {"plugin:window|minimize", "other", kLocalPage},
-        {"my_command", "main", "https://example.com/"},  // the app's own commands are checked for remote pages
+        {"my_command", "main",
+         "https://example.com/"},  // the app's own commands are checked for remote pages
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(c.cmd + " " + c.label + " " + c.url);
@@ -71,11 +74,12 @@ TEST(Dispatch, NotFoundAnswers) {
   BridgeApp s;
   s.run([&](TestBackend&, Manager&) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"my_command", "Command my_command not found"},       // the app's own: unchecked, none exist
-        {"plugin:menu|new", "Command new not found"},         // granted, the facility does not serve it
+        {"my_command", "Command my_command not found"},  // the app's own: unchecked, none exist
+        {"plugin:menu|new", "Command new not found"},    // granted, the facility does not serve it
         {"plugin:tray|set_tooltip", "Command set_tooltip not found"},
         {"plugin:image|size", "Command size not found"},
-        {"plugin:updater|check", "Command check not found"},  // granted, no such facility registered here
+        {"plugin:updater|check",
+         "Command check not found"},  // granted, no such facility registered here
     };
     for (const auto& [cmd, text] : cases) {
       Answer a = s.call(cmd);
@@ -154,9 +158,11 @@ TEST(Dispatch, WindowQueries) {
         R"("workArea":{"position":{"x":0,"y":0},"size":{"width":1920,"height":1080}},"scaleFactor":1.0})";
     EXPECT_EQ(Json::parse(s.call("plugin:window|current_monitor").payload), Json::parse(monitor));
     EXPECT_EQ(Json::parse(s.call("plugin:window|primary_monitor").payload), Json::parse(monitor));
-    EXPECT_EQ(Json::parse(s.call("plugin:window|available_monitors").payload), Json::parse("[" + monitor + "]"));
-    EXPECT_EQ(Json::parse(s.call("plugin:window|monitor_from_point", {{"x", 100}, {"y", 100}}).payload),
-              Json::parse(monitor));
+    EXPECT_EQ(Json::parse(s.call("plugin:window|available_monitors").payload),
+              Json::parse("[" + monitor + "]"));
+    EXPECT_EQ(
+        Json::parse(s.call("plugin:window|monitor_from_point", {{"x", 100}, {"y", 100}}).payload),
+        Json::parse(monitor));
     EXPECT_EQ(s.call("plugin:window|monitor_from_point", {{"x", -5}, {"y", 100}}).payload, "null");
     Answer bad = s.call("plugin:window|monitor_from_point", {{"x", "left"}});
     EXPECT_FALSE(bad.ok);
@@ -169,17 +175,21 @@ TEST(Dispatch, WindowQueries) {
 TEST(Dispatch, ResizeReachesTheWindowsListenersOnly) {
   BridgeApp s;
   s.run([&](TestBackend& b, Manager&) {
-    Answer listen = s.call("plugin:event|listen", {{"event", "umbra://resize"}, {"target", {{"kind", "Any"}}}, {"handler", 5}});
+    Answer listen =
+        s.call("plugin:event|listen",
+               {{"event", "umbra://resize"}, {"target", {{"kind", "Any"}}}, {"handler", 5}});
     ASSERT_TRUE(listen.ok) << listen.payload;
     const std::uint64_t id = std::stoull(listen.payload);
     // A listener for events from "other" does not hear main's resizes.
-    ASSERT_TRUE(s.call("plugin:event|listen",
-                       {{"event", "umbra://resize"}, {"target", {{"kind", "Window"}, {"label", "other"}}}, {"handler", 9}})
+    ASSERT_TRUE(s.call("plugin:event|listen", {{"event", "umbra://resize"},
+                                               {"target", {{"kind", "Window"}, {"label", "other"}}},
+                                               {"handler", 9}})
                     .ok);
 
     b.scripts.clear();
     b.deliver_window_event(s.window("main"), Resized{{1024, 700}});
-    const Json data{{"event", "umbra://resize"}, {"id", id}, {"payload", {{"width", 1024}, {"height", 700}}}};
+    const Json data{
+        {"event", "umbra://resize"}, {"id", id}, {"payload", {{"width", 1024}, {"height", 700}}}};
     EXPECT_EQ(b.scripts, std::vector<std::string>{run_callback_script(5, data)});
     // Another window's resize is not main's page's business.
     b.scripts.clear();
@@ -207,7 +217,8 @@ TEST(Dispatch, EmitReachesListenersOfTheName) {
 
     Answer bad = s.call("plugin:event|listen", {{"event", "no spaces"}, {"handler", 3}});
     EXPECT_FALSE(bad.ok);
-    EXPECT_NE(bad.payload.find("Event name must include only alphanumeric characters"), std::string::npos);
+    EXPECT_NE(bad.payload.find("Event name must include only alphanumeric characters"),
+              std::string::npos);
   });
 }
 
@@ -231,10 +242,12 @@ TEST(Dispatch, AppPathWebviewAndResources) {
       EXPECT_EQ(Json::parse(a.payload), Json::parse(json)) << cmd;
     }
     EXPECT_EQ(s.call("plugin:path|join", {{"paths", {"a", "../b", "c"}}}).payload, R"("b/c")");
-    EXPECT_EQ(s.call("plugin:path|basename", {{"path", "/x/y.txt"}, {"ext", ".txt"}}).payload, R"("y")");
+    EXPECT_EQ(s.call("plugin:path|basename", {{"path", "/x/y.txt"}, {"ext", ".txt"}}).payload,
+              R"("y")");
     EXPECT_EQ(s.call("plugin:path|is_absolute", {{"path", "/x"}}).payload, "true");
-    EXPECT_EQ(s.call("plugin:path|resolve_directory", {{"directory", 99}}).payload,
-              "invalid args `directory` for command `resolve_directory`: expected a base directory");
+    EXPECT_EQ(
+        s.call("plugin:path|resolve_directory", {{"directory", 99}}).payload,
+        "invalid args `directory` for command `resolve_directory`: expected a base directory");
 
     struct Held : Resource {};
     std::uint32_t rid = m.resources(s.window("main")).add(std::make_shared<Held>());
@@ -290,9 +303,10 @@ TEST(Dispatch, ChannelDataIsAnsweredWithoutAGrant) {
 
     Answer a = s.call(std::string(kChannelDataCommand), {{"id", 77}});
     ASSERT_TRUE(a.ok) << a.payload;
-    EXPECT_EQ(Json::parse(a.payload),
-              Json::parse(R"({"start":0,"messages":[{"event":"Started","data":{"contentLength":null}},)"
-                          R"({"event":"Finished"}]})"));
+    EXPECT_EQ(
+        Json::parse(a.payload),
+        Json::parse(R"({"start":0,"messages":[{"event":"Started","data":{"contentLength":null}},)"
+                    R"({"event":"Finished"}]})"));
     // Another window cannot read it.
     Answer other = s.call(std::string(kChannelDataCommand), {{"id", 77}}, "other");
     EXPECT_EQ(other.payload, "channel not found");

@@ -21,7 +21,8 @@ TEST(InitScript, PageSideOfTheTransport) {
   std::ofstream(dir / "init.js") << bridge_init_script(key);
   std::ofstream(dir / "key") << key;
   const std::string cmd = "node " + std::string(BRIDGE_TEST_DIR) + "/init_script_harness.js " +
-                          (dir / "init.js").string() + " \"$(cat " + (dir / "key").string() + ")\" 2>&1";
+                          (dir / "init.js").string() + " \"$(cat " + (dir / "key").string() +
+                          ")\" 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string out;

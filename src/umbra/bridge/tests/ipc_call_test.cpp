@@ -6,7 +6,8 @@ namespace umbra {
 namespace {
 
 TEST(ParseIpcCall, ReadsAWellFormedCall) {
-  auto call = parse_ipc_call(R"({"id":7,"cmd":"plugin:window|minimize","args":{"a":[1]},"key":"k"})");
+  auto call =
+      parse_ipc_call(R"({"id":7,"cmd":"plugin:window|minimize","args":{"a":[1]},"key":"k"})");
   ASSERT_TRUE(call) << call.error().message;
   EXPECT_EQ(call->id, 7u);
   EXPECT_EQ(call->cmd, "plugin:window|minimize");
@@ -23,9 +24,11 @@ TEST(ParseIpcCall, MissingArgsAndKeyAreEmpty) {
 }
 
 TEST(ParseIpcCall, RejectsMalformedBodiesWithAnError) {
-  const std::string deep = std::string(kMaxIpcNesting + 1, '[') + std::string(kMaxIpcNesting + 1, ']');
+  const std::string deep =
+      std::string(kMaxIpcNesting + 1, '[') + std::string(kMaxIpcNesting + 1, ']');
   const std::string deep_args = R"({"id":1,"cmd":"x","args":{"a":)" + deep + "}}";
-  const std::string huge = R"({"id":1,"cmd":"x","args":{"a":")" + std::string(kMaxIpcBodyBytes, 'a') + "\"}}";
+  const std::string huge =
+      R"({"id":1,"cmd":"x","args":{"a":")" + std::string(kMaxIpcBodyBytes, 'a') + "\"}}";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", "not a JSON object"},
       {"not json", "not a JSON object"},

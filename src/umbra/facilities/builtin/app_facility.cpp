@@ -21,8 +21,10 @@ class AppFacility : public Facility {
     const AppConfig& config = call.app.config();
     const PackageInfo& package = call.app.package_info();
     if (c == "version")
-      return Result<Json>(Json(config.version.empty() ? package.version.to_string() : config.version));
-    if (c == "name") return Result<Json>(Json(config.product_name.empty() ? package.name : config.product_name));
+      return Result<Json>(
+          Json(config.version.empty() ? package.version.to_string() : config.version));
+    if (c == "name")
+      return Result<Json>(Json(config.product_name.empty() ? package.name : config.product_name));
     if (c == "identifier") return Result<Json>(Json(config.identifier));
     if (c == "umbra_version") return Result<Json>(Json(std::string(kFrameworkVersion)));
     if (c == "supports_multiple_windows") return Result<Json>(Json(true));

@@ -14,7 +14,8 @@ std::optional<std::string> absolute_env(const DirectoryEnvironment& e, std::stri
 
 std::optional<std::string> home(const DirectoryEnvironment& e) { return absolute_env(e, "HOME"); }
 
-std::optional<std::string> xdg(const DirectoryEnvironment& e, std::string_view var, std::string_view fallback) {
+std::optional<std::string> xdg(const DirectoryEnvironment& e, std::string_view var,
+                               std::string_view fallback) {
   if (auto v = absolute_env(e, var)) return v;
   if (auto h = home(e)) return posix_path::join({*h, std::string(fallback)});
   return std::nullopt;
@@ -26,48 +27,66 @@ std::optional<std::string> user_dir(const DirectoryEnvironment& e, const std::st
   return std::nullopt;
 }
 
-std::optional<std::string> under_app(std::optional<std::string> base, const DirectoryEnvironment& e) {
+std::optional<std::string> under_app(std::optional<std::string> base,
+                                     const DirectoryEnvironment& e) {
   if (!base || e.identifier.empty()) return std::nullopt;
   return posix_path::join({*base, e.identifier});
 }
 
 std::optional<std::string> find(BaseDirectory d, const DirectoryEnvironment& e) {
   switch (d) {
-    case BaseDirectory::Audio: return user_dir(e, "XDG_MUSIC_DIR");
-    case BaseDirectory::Cache: return xdg(e, "XDG_CACHE_HOME", ".cache");
-    case BaseDirectory::Config: return xdg(e, "XDG_CONFIG_HOME", ".config");
+    case BaseDirectory::Audio:
+      return user_dir(e, "XDG_MUSIC_DIR");
+    case BaseDirectory::Cache:
+      return xdg(e, "XDG_CACHE_HOME", ".cache");
+    case BaseDirectory::Config:
+      return xdg(e, "XDG_CONFIG_HOME", ".config");
     case BaseDirectory::Data:
-    case BaseDirectory::LocalData: return xdg(e, "XDG_DATA_HOME", ".local/share");
-    case BaseDirectory::Document: return user_dir(e, "XDG_DOCUMENTS_DIR");
-    case BaseDirectory::Download: return user_dir(e, "XDG_DOWNLOAD_DIR");
-    case BaseDirectory::Picture: return user_dir(e, "XDG_PICTURES_DIR");
-    case BaseDirectory::Public: return user_dir(e, "XDG_PUBLICSHARE_DIR");
-    case BaseDirectory::Video: return user_dir(e, "XDG_VIDEOS_DIR");
-    case BaseDirectory::Desktop: return user_dir(e, "XDG_DESKTOP_DIR");
-    case BaseDirectory::Template: return user_dir(e, "XDG_TEMPLATES_DIR");
+    case BaseDirectory::LocalData:
+      return xdg(e, "XDG_DATA_HOME", ".local/share");
+    case BaseDirectory::Document:
+      return user_dir(e, "XDG_DOCUMENTS_DIR");
+    case BaseDirectory::Download:
+      return user_dir(e, "XDG_DOWNLOAD_DIR");
+    case BaseDirectory::Picture:
+      return user_dir(e, "XDG_PICTURES_DIR");
+    case BaseDirectory::Public:
+      return user_dir(e, "XDG_PUBLICSHARE_DIR");
+    case BaseDirectory::Video:
+      return user_dir(e, "XDG_VIDEOS_DIR");
+    case BaseDirectory::Desktop:
+      return user_dir(e, "XDG_DESKTOP_DIR");
+    case BaseDirectory::Template:
+      return user_dir(e, "XDG_TEMPLATES_DIR");
     case BaseDirectory::Resource:
       if (e.executable_dir.empty()) return std::nullopt;
       return e.executable_dir;
     case BaseDirectory::Temp:
       if (auto t = absolute_env(e, "TMPDIR")) return t;
       return std::string("/tmp");
-    case BaseDirectory::AppConfig: return under_app(find(BaseDirectory::Config, e), e);
+    case BaseDirectory::AppConfig:
+      return under_app(find(BaseDirectory::Config, e), e);
     case BaseDirectory::AppData:
-    case BaseDirectory::AppLocalData: return under_app(find(BaseDirectory::Data, e), e);
-    case BaseDirectory::AppCache: return under_app(find(BaseDirectory::Cache, e), e);
+    case BaseDirectory::AppLocalData:
+      return under_app(find(BaseDirectory::Data, e), e);
+    case BaseDirectory::AppCache:
+      return under_app(find(BaseDirectory::Cache, e), e);
     case BaseDirectory::AppLog: {
       auto data = under_app(find(BaseDirectory::Data, e), e);
       if (!data) return std::nullopt;
       return posix_path::join({*data, "logs"});
     }
-    case BaseDirectory::Executable: return xdg(e, "XDG_BIN_HOME", ".local/bin");
+    case BaseDirectory::Executable:
+      return xdg(e, "XDG_BIN_HOME", ".local/bin");
     case BaseDirectory::Font: {
       auto data = find(BaseDirectory::Data, e);
       if (!data) return std::nullopt;
       return posix_path::join({*data, "fonts"});
     }
-    case BaseDirectory::Home: return home(e);
-    case BaseDirectory::Runtime: return absolute_env(e, "XDG_RUNTIME_DIR");
+    case BaseDirectory::Home:
+      return home(e);
+    case BaseDirectory::Runtime:
+      return absolute_env(e, "XDG_RUNTIME_DIR");
   }
   return std::nullopt;
 }

@@ -12,13 +12,35 @@
 namespace umbra {
 
 enum class BaseDirectory {
-  Audio = 1, Cache, Config, Data, LocalData, Document, Download, Picture, Public, Video, Resource, Temp,
-  AppConfig, AppData, AppLocalData, AppCache, AppLog, Desktop, Executable, Font, Home, Runtime, Template,
+  Audio = 1,
+  Cache,
+  Config,
+  Data,
+  LocalData,
+  Document,
+  Download,
+  Picture,
+  Public,
+  Video,
+  Resource,
+  Temp,
+  AppConfig,
+  AppData,
+  AppLocalData,
+  AppCache,
+  AppLog,
+  Desktop,
+  Executable,
+  Font,
+  Home,
+  Runtime,
+  Template,
 };
 inline constexpr int kLastBaseDirectory = static_cast<int>(BaseDirectory::Template);
 
 struct DirectoryEnvironment {
-  std::function<std::optional<std::string>(std::string_view)> env;  // environment variable, if set and not empty
+  std::function<std::optional<std::string>(std::string_view)>
+      env;                                       // environment variable, if set and not empty
   std::map<std::string, std::string> user_dirs;  // "XDG_DOWNLOAD_DIR" -> path, from user-dirs.dirs
   std::string identifier;                        // the application's identifier
   std::string executable_dir;                    // where the program's own files lie

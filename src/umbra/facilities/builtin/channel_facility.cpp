@@ -22,7 +22,8 @@ class ChannelFacility : public Facility {
       if (label) WindowHandle(*manager, window, *label).eval(std::move(script));
     });
     std::shared_ptr<ChannelRegistry> registry = registry_;
-    manager->set_channel_factory([registry](WindowId window, const Json& arg) { return registry->open(window, arg); });
+    manager->set_channel_factory(
+        [registry](WindowId window, const Json& arg) { return registry->open(window, arg); });
     return ok_status();
   }
 
@@ -30,7 +31,8 @@ class ChannelFacility : public Facility {
     if (call.command != "fetch_channel_data" || !registry_) return std::nullopt;
     auto id = unsigned_arg(call, "id");
     if (!id) return Result<Json>(id.error());
-    if (*id > std::numeric_limits<std::uint32_t>::max()) return Result<Json>(make_error("channel not found"));
+    if (*id > std::numeric_limits<std::uint32_t>::max())
+      return Result<Json>(make_error("channel not found"));
     return registry_->fetch(call.caller.window, static_cast<std::uint32_t>(*id));
   }
 

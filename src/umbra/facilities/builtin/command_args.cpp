@@ -12,8 +12,8 @@ const Json* find(const Invocation& call, std::string_view name) {
 }  // namespace
 
 Error invalid_arg(const Invocation& call, std::string_view name, std::string_view expected) {
-  return make_error("invalid args `" + std::string(name) + "` for command `" + call.command + "`: expected " +
-                    std::string(expected));
+  return make_error("invalid args `" + std::string(name) + "` for command `" + call.command +
+                    "`: expected " + std::string(expected));
 }
 
 Result<std::string> string_arg(const Invocation& call, std::string_view name) {
@@ -22,7 +22,8 @@ Result<std::string> string_arg(const Invocation& call, std::string_view name) {
   return v->get<std::string>();
 }
 
-Result<std::optional<std::string>> optional_string_arg(const Invocation& call, std::string_view name) {
+Result<std::optional<std::string>> optional_string_arg(const Invocation& call,
+                                                       std::string_view name) {
   const Json* v = find(call, name);
   if (!v || v->is_null()) return std::optional<std::string>();
   if (!v->is_string()) return invalid_arg(call, name, "a string");

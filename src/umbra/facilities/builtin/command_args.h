@@ -15,7 +15,8 @@ namespace umbra {
 Error invalid_arg(const Invocation& call, std::string_view name, std::string_view expected);
 
 Result<std::string> string_arg(const Invocation& call, std::string_view name);
-Result<std::optional<std::string>> optional_string_arg(const Invocation& call, std::string_view name);
+Result<std::optional<std::string>> optional_string_arg(const Invocation& call,
+                                                       std::string_view name);
 Result<std::vector<std::string>> string_list_arg(const Invocation& call, std::string_view name);
 Result<double> number_arg(const Invocation& call, std::string_view name);
 Result<std::uint64_t> unsigned_arg(const Invocation& call, std::string_view name);

@@ -9,13 +9,13 @@ namespace umbra {
 bool valid_event_name(std::string_view name) {
   if (name.empty()) return false;
   return std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
-           c == ':' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '/' || c == ':' || c == '_';
   });
 }
 
-std::uint64_t EventBus::listen(WindowId window, std::string event, std::optional<std::string> source_label,
-                               std::uint64_t handler) {
+std::uint64_t EventBus::listen(WindowId window, std::string event,
+                               std::optional<std::string> source_label, std::uint64_t handler) {
   std::lock_guard lock(mu_);
   std::uint64_t id = next_id_++;
   listeners_.push_back(Listener{window, std::move(event), std::move(source_label), handler, id});
@@ -24,11 +24,15 @@ std::uint64_t EventBus::listen(WindowId window, std::string event, std::optional
 
 void EventBus::unlisten(WindowId window, std::string_view event, std::uint64_t id) {
   std::lock_guard lock(mu_);
-  std::erase_if(listeners_, [&](const Listener& l) { return l.window == window && l.event == event && l.id == id; });
+  std::erase_if(listeners_, [&](const Listener& l) {
+    return l.window == window && l.event == event && l.id == id;
+  });
 }
 
 EventBus::Delivery EventBus::delivery(const Listener& l, const Json& payload) {
-  return Delivery{l.window, run_callback_script(l.handler, Json{{"event", l.event}, {"id", l.id}, {"payload", payload}})};
+  return Delivery{
+      l.window,
+      run_callback_script(l.handler, Json{{"event", l.event}, {"id", l.id}, {"payload", payload}})};
 }
 
 std::vector<EventBus::Delivery> EventBus::emit(std::string_view event, const Json& payload) const {
@@ -39,7 +43,8 @@ std::vector<EventBus::Delivery> EventBus::emit(std::string_view event, const Jso
   return out;
 }
 
-std::vector<EventBus::Delivery> EventBus::emit_to(std::string_view label, std::string_view event, const Json& payload,
+std::vector<EventBus::Delivery> EventBus::emit_to(std::string_view label, std::string_view event,
+                                                  const Json& payload,
                                                   std::optional<WindowId> window) const {
   std::lock_guard lock(mu_);
   std::vector<Delivery> out;

@@ -15,8 +15,9 @@ Result<std::string> event_arg(const Invocation& call) {
   auto event = string_arg(call, "event");
   if (!event) return event;
   if (!valid_event_name(*event))
-    return make_error("invalid args `event` for command `" + call.command +
-                      "`: Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+    return make_error(
+        "invalid args `event` for command `" + call.command +
+        "`: Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
   return event;
 }
 
@@ -30,7 +31,8 @@ Result<std::optional<std::string>> target_label(const Invocation& call) {
     if (kind != it->end() && kind->is_string() && kind->get<std::string>() == "Any")
       return std::optional<std::string>();
     auto label = it->find("label");
-    if (label != it->end() && label->is_string()) return std::optional<std::string>(label->get<std::string>());
+    if (label != it->end() && label->is_string())
+      return std::optional<std::string>(label->get<std::string>());
   }
   return invalid_arg(call, "target", "an event target");
 }
@@ -48,13 +50,13 @@ class EventFacility : public Facility {
 
   Status initialize(AppHandle& app, const Json&) override {
     std::shared_ptr<EventBus> bus = bus_;
-    app.manager().add_window_observer(
-        [bus](Manager& manager, WindowId window, const std::string& label, const WindowEvent& event) {
-          if (const auto* resized = std::get_if<Resized>(&event)) {
-            AppHandle app(manager);
-            deliver(app, bus->emit_to(label, kResizeEvent, size_json(resized->size), window));
-          }
-        });
+    app.manager().add_window_observer([bus](Manager& manager, WindowId window,
+                                            const std::string& label, const WindowEvent& event) {
+      if (const auto* resized = std::get_if<Resized>(&event)) {
+        AppHandle app(manager);
+        deliver(app, bus->emit_to(label, kResizeEvent, size_json(resized->size), window));
+      }
+    });
     return ok_status();
   }
 
@@ -95,7 +97,8 @@ class EventFacility : public Facility {
     }
     auto target = target_label(call);
     if (!target) return target.error();
-    deliver(call.app, *target ? bus_->emit_to(**target, *event, payload) : bus_->emit(*event, payload));
+    deliver(call.app,
+            *target ? bus_->emit_to(**target, *event, payload) : bus_->emit(*event, payload));
     return Json(nullptr);
   }
 

@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
-#include <filesystem>
 
 #include "umbra/app/app_handle.h"
 #include "umbra/facilities/builtin/base_directory.h"
@@ -36,7 +36,8 @@ DirectoryEnvironment directory_environment(const std::string& identifier) {
   if (!ec) e.executable_dir = exe.parent_path().string();
   auto home = env_var("HOME");
   std::string config = env_var("XDG_CONFIG_HOME").value_or(home ? *home + "/.config" : "");
-  if (home && !config.empty()) e.user_dirs = parse_user_dirs(read_file(config + "/user-dirs.dirs"), *home);
+  if (home && !config.empty())
+    e.user_dirs = parse_user_dirs(read_file(config + "/user-dirs.dirs"), *home);
   return e;
 }
 
@@ -60,7 +61,8 @@ Result<Json> resolve_directory(Invocation& call) {
     return invalid_arg(call, "directory", "a base directory");
   auto extra = optional_string_arg(call, "path");
   if (!extra) return extra.error();
-  auto base = base_directory(static_cast<BaseDirectory>(*dir), directory_environment(call.app.config().identifier));
+  auto base = base_directory(static_cast<BaseDirectory>(*dir),
+                             directory_environment(call.app.config().identifier));
   if (!base) return base.error();
   if (!*extra || (*extra)->empty()) return Json(*base);
   return Json(posix_path::join({*base, **extra}));
@@ -75,16 +77,22 @@ class PathFacility : public Facility {
     if (c == "basename") {
       auto ext = optional_string_arg(call, "ext");
       if (!ext) return Result<Json>(ext.error());
-      return with_path(call, [&](const std::string& p) { return posix_path::basename(p, ext->value_or("")); });
+      return with_path(
+          call, [&](const std::string& p) { return posix_path::basename(p, ext->value_or("")); });
     }
-    if (c == "dirname") return with_path(call, [](const std::string& p) { return posix_path::dirname(p); });
-    if (c == "extname") return with_path(call, [](const std::string& p) { return posix_path::extname(p); });
-    if (c == "is_absolute") return with_path(call, [](const std::string& p) { return posix_path::is_absolute(p); });
-    if (c == "normalize") return with_path(call, [](const std::string& p) { return posix_path::normalize(p); });
+    if (c == "dirname")
+      return with_path(call, [](const std::string& p) { return posix_path::dirname(p); });
+    if (c == "extname")
+      return with_path(call, [](const std::string& p) { return posix_path::extname(p); });
+    if (c == "is_absolute")
+      return with_path(call, [](const std::string& p) { return posix_path::is_absolute(p); });
+    if (c == "normalize")
+      return with_path(call, [](const std::string& p) { return posix_path::normalize(p); });
     if (c == "join" || c == "resolve") {
       auto paths = string_list_arg(call, "paths");
       if (!paths) return Result<Json>(paths.error());
-      return Result<Json>(Json(c == "join" ? posix_path::join(*paths) : posix_path::resolve(current_dir(), *paths)));
+      return Result<Json>(Json(c == "join" ? posix_path::join(*paths)
+                                           : posix_path::resolve(current_dir(), *paths)));
     }
     if (c == "resolve_directory") return resolve_directory(call);
     return std::nullopt;

@@ -23,8 +23,10 @@ std::string normalize(std::string_view path) {
     i = end + 1;
     if (part.empty() || part == ".") continue;
     if (part == "..") {
-      if (!parts.empty() && parts.back() != "..") parts.pop_back();
-      else if (!absolute) parts.push_back(part);
+      if (!parts.empty() && parts.back() != "..")
+        parts.pop_back();
+      else if (!absolute)
+        parts.push_back(part);
       continue;
     }
     parts.push_back(part);
@@ -44,7 +46,8 @@ std::string basename(std::string_view path, std::string_view suffix) {
   if (p == "/") return "/";
   std::size_t slash = p.rfind('/');
   std::string_view name = slash == std::string_view::npos ? p : p.substr(slash + 1);
-  if (!suffix.empty() && name.size() > suffix.size() && name.ends_with(suffix)) name.remove_suffix(suffix.size());
+  if (!suffix.empty() && name.size() > suffix.size() && name.ends_with(suffix))
+    name.remove_suffix(suffix.size());
   return std::string(name);
 }
 
@@ -81,8 +84,10 @@ std::string resolve(std::string_view cwd, const std::vector<std::string>& parts)
   std::string all(cwd);
   for (const std::string& p : parts) {
     if (p.empty()) continue;
-    if (is_absolute(p)) all = p;
-    else all += "/" + p;
+    if (is_absolute(p))
+      all = p;
+    else
+      all += "/" + p;
   }
   return normalize(all);
 }

@@ -17,7 +17,8 @@ class ResourcesFacility : public Facility {
     auto rid = unsigned_arg(call, "rid");
     if (!rid) return Result<Json>(rid.error());
     // The table is the calling web view's own: a page cannot close another's handles.
-    if (*rid > std::numeric_limits<std::uint32_t>::max() || !call.resources.close(static_cast<std::uint32_t>(*rid)))
+    if (*rid > std::numeric_limits<std::uint32_t>::max() ||
+        !call.resources.close(static_cast<std::uint32_t>(*rid)))
       return Result<Json>(make_error("resource id " + std::to_string(*rid) + " is invalid"));
     return Result<Json>(Json(nullptr));
   }
@@ -25,6 +26,8 @@ class ResourcesFacility : public Facility {
 
 }  // namespace
 
-std::unique_ptr<Facility> make_resources_facility() { return std::make_unique<ResourcesFacility>(); }
+std::unique_ptr<Facility> make_resources_facility() {
+  return std::make_unique<ResourcesFacility>();
+}
 
 }  // namespace umbra

@@ -23,7 +23,8 @@ class WebviewFacility : public Facility {
     const std::string& c = call.command;
     if (c == "get_all_webviews") {
       Json list = Json::array();
-      for (auto& w : call.app.webview_windows()) list.push_back(Json{{"windowLabel", w.label()}, {"label", w.label()}});
+      for (auto& w : call.app.webview_windows())
+        list.push_back(Json{{"windowLabel", w.label()}, {"label", w.label()}});
       return Result<Json>(std::move(list));
     }
     if (c == "webview_position" || c == "webview_size") {

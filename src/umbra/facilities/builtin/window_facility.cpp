@@ -110,7 +110,8 @@ class WindowFacility : public Facility {
 
   std::optional<Result<Json>> invoke(Invocation& call) override {
     const std::string& c = call.command;
-    if (auto q = state_queries().find(c); q != state_queries().end()) return query_state(call, q->second);
+    if (auto q = state_queries().find(c); q != state_queries().end())
+      return query_state(call, q->second);
     if (c == "minimize") return run_op(call, WindowOp::Minimize);
     if (c == "toggle_maximize") return run_op(call, WindowOp::ToggleMaximize);
     if (c == "internal_toggle_maximize") return toggle_if_maximizable(call);

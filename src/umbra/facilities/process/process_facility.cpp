@@ -22,7 +22,8 @@ class ProcessFacility final : public Facility {
       if (call.args.is_object() && call.args.contains("code")) {
         const Json& c = call.args["code"];
         // An unsigned number above the signed range would wrap when read as signed.
-        if (!c.is_number_integer() || (c.is_number_unsigned() && c.get<std::uint64_t>() > INT32_MAX) ||
+        if (!c.is_number_integer() ||
+            (c.is_number_unsigned() && c.get<std::uint64_t>() > INT32_MAX) ||
             c.get<std::int64_t>() < INT32_MIN || c.get<std::int64_t>() > INT32_MAX)
           return Result<Json>(make_error("invalid argument `code`: expected a 32-bit integer"));
         code = static_cast<int>(c.get<std::int64_t>());

@@ -49,7 +49,8 @@ TEST(ProcessFacility, ExitUsesTheGivenCode) {
 }
 
 TEST(ProcessFacility, ExitRefusesCodesOutsideTheSignedRange) {
-  for (Json code : {Json(18446744073709551615u), Json(2147483648), Json(-2147483649), Json(1.5), Json("1")}) {
+  for (Json code :
+       {Json(18446744073709551615u), Json(2147483648), Json(-2147483649), Json(1.5), Json("1")}) {
     SCOPED_TRACE(code.dump());
     auto backend = std::make_shared<TestBackend>();
     Manager manager(ApplicationContext{}, borrow_backend(backend), "key", {}, {});

@@ -23,7 +23,8 @@ std::string encode_handover(std::string_view cwd, const std::vector<std::string>
   return out;
 }
 
-std::optional<Handover> parse_handover(std::uint64_t dw_data, std::span<const std::uint8_t> payload) {
+std::optional<Handover> parse_handover(std::uint64_t dw_data,
+                                       std::span<const std::uint8_t> payload) {
   if (dw_data != kHandoverTag) return std::nullopt;
   if (payload.empty() || payload.size() > kMaxHandoverBytes) return std::nullopt;
   std::string_view all(reinterpret_cast<const char*>(payload.data()), payload.size());
@@ -40,7 +41,8 @@ std::optional<Handover> parse_handover(std::uint64_t dw_data, std::span<const st
   while (bar != std::string_view::npos) {
     std::size_t start = bar + 1;
     bar = text.find('|', start);
-    out.args.emplace_back(text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+    out.args.emplace_back(
+        text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
   }
   return out;
 }

@@ -39,7 +39,8 @@ std::string encode_handover(std::string_view cwd, const std::vector<std::string>
 // The payload is split at every "|" up to the NUL: the first piece is the
 // working directory, the others (none without any "|") the arguments.
 // Bytes after the first NUL are ignored.
-std::optional<Handover> parse_handover(std::uint64_t dw_data, std::span<const std::uint8_t> payload);
+std::optional<Handover> parse_handover(std::uint64_t dw_data,
+                                       std::span<const std::uint8_t> payload);
 
 struct HandoverHeader {
   std::uint64_t dw_data = 0;

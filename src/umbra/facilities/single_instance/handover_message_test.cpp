@@ -17,7 +17,10 @@ TEST(EncodeHandover, FormatIsDirectoryBarArgumentsNul) {
     std::string payload;
   };
   const Case cases[] = {
-      {"program and arguments", "/home/ana", {"/usr/bin/nalvio", "--x", "y"}, std::string("/home/ana|/usr/bin/nalvio|--x|y\0", 32)},
+      {"program and arguments",
+       "/home/ana",
+       {"/usr/bin/nalvio", "--x", "y"},
+       std::string("/home/ana|/usr/bin/nalvio|--x|y\0", 32)},
       {"program only", "/home/ana", {"nalvio"}, std::string("/home/ana|nalvio\0", 17)},
       {"no arguments at all", "/w", {}, std::string("/w|\0", 4)},
       {"unknown directory", "", {"nalvio"}, std::string("|nalvio\0", 8)},
@@ -48,7 +51,9 @@ TEST(ParseHandover, SplitsAtEveryBarUpToTheNul) {
     Handover expected;
   };
   const Case cases[] = {
-      {"directory and arguments", std::string("/home/ana|nalvio|--x\0", 21), {"/home/ana", {"nalvio", "--x"}}},
+      {"directory and arguments",
+       std::string("/home/ana|nalvio|--x\0", 21),
+       {"/home/ana", {"nalvio", "--x"}}},
       {"no bar: no arguments", std::string("/w\0", 3), {"/w", {}}},
       {"trailing bar: one empty argument", std::string("/w|\0", 4), {"/w", {""}}},
       {"empty directory", std::string("|nalvio\0", 8), {"", {"nalvio"}}},
@@ -87,7 +92,8 @@ TEST(ParseHandover, DropsMalformedMessages) {
 
 TEST(HandoverHeader, LittleEndianRoundTrip) {
   auto head = encode_handover_header({kHandoverTag, 0x01020304});
-  EXPECT_EQ(head, (std::array<std::uint8_t, 12>{0x06, 0x06, 0, 0, 0, 0, 0, 0, 0x04, 0x03, 0x02, 0x01}));
+  EXPECT_EQ(head,
+            (std::array<std::uint8_t, 12>{0x06, 0x06, 0, 0, 0, 0, 0, 0, 0x04, 0x03, 0x02, 0x01}));
   HandoverHeader back = decode_handover_header(head);
   EXPECT_EQ(back.dw_data, kHandoverTag);
   EXPECT_EQ(back.cb_data, 0x01020304u);

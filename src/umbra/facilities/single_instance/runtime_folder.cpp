@@ -16,7 +16,8 @@ Status check_private_folder(const std::string& path, uid_t uid) {
   return ok_status();
 }
 
-Result<std::string> user_runtime_folder(const char* xdg_runtime_dir, uid_t uid, const std::string& fallback_root) {
+Result<std::string> user_runtime_folder(const char* xdg_runtime_dir, uid_t uid,
+                                        const std::string& fallback_root) {
   if (xdg_runtime_dir && xdg_runtime_dir[0] == '/') {
     std::string dir(xdg_runtime_dir);
     if (check_private_folder(dir, uid)) return dir;

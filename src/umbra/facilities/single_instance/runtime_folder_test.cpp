@@ -84,7 +84,8 @@ TEST_F(RuntimeFolder, XdgRuntimeDirOfAnotherUserIsNotUsed) {
   // The fallback for that user does not exist yet and so is created by this
   // process: owned by the wrong user, it is refused as well.
   ASSERT_FALSE(dir);
-  EXPECT_NE(dir.error().message.find("owned by another user"), std::string::npos) << dir.error().message;
+  EXPECT_NE(dir.error().message.find("owned by another user"), std::string::npos)
+      << dir.error().message;
 }
 
 TEST_F(RuntimeFolder, RefusesAFallbackThatIsNotPrivate) {

@@ -12,7 +12,8 @@
 
 namespace umbra {
 
-using SecondInstanceHandler = std::function<void(AppHandle&, std::vector<std::string> args, std::string cwd)>;
+using SecondInstanceHandler =
+    std::function<void(AppHandle&, std::vector<std::string> args, std::string cwd)>;
 
 std::unique_ptr<Facility> make_single_instance_facility(SecondInstanceHandler handler);
 

@@ -80,8 +80,10 @@ TEST_F(SingleInstanceFacility, LaterLaunchHandsOverAndEndsWithZeroDuringTheBuild
     char c;
     if (::read(go[0], &c, 1) != 1) ::_exit(5);
     Builder builder;
-    builder.plugin(make_single_instance_facility([](AppHandle&, std::vector<std::string>, std::string) {}));
-    auto app = builder.build(context_with_main_window(), borrow_backend(std::make_shared<TestBackend>()));
+    builder.plugin(
+        make_single_instance_facility([](AppHandle&, std::vector<std::string>, std::string) {}));
+    auto app =
+        builder.build(context_with_main_window(), borrow_backend(std::make_shared<TestBackend>()));
     ::_exit(app ? 7 : 8);  // reached only when the build went on
   }
   ::close(go[0]);
@@ -89,13 +91,14 @@ TEST_F(SingleInstanceFacility, LaterLaunchHandsOverAndEndsWithZeroDuringTheBuild
   Received got;
   auto backend = std::make_shared<TestBackend>();
   Builder builder;
-  builder.plugin(make_single_instance_facility([&got, backend](AppHandle& app, std::vector<std::string> args, std::string cwd) {
-    ++got.calls;
-    got.args = std::move(args);
-    got.cwd = std::move(cwd);
-    got.on_loop_thread = backend->is_main_thread();
-    app.exit(0);
-  }));
+  builder.plugin(make_single_instance_facility(
+      [&got, backend](AppHandle& app, std::vector<std::string> args, std::string cwd) {
+        ++got.calls;
+        got.args = std::move(args);
+        got.cwd = std::move(cwd);
+        got.on_loop_thread = backend->is_main_thread();
+        app.exit(0);
+      }));
   auto app = builder.build(context_with_main_window(), borrow_backend(backend));
   ASSERT_TRUE(app) << app.error().message;
   ASSERT_EQ(::write(go[1], "g", 1), 1);
@@ -126,7 +129,8 @@ TEST_F(SingleInstanceFacility, FirstLaunchGoesOnToItsWindows) {
   auto backend = std::make_shared<TestBackend>();
   backend->on_loop_start = [](TestBackend& b) { b.request_exit(0); };
   Builder builder;
-  builder.plugin(make_single_instance_facility([](AppHandle&, std::vector<std::string>, std::string) {}));
+  builder.plugin(
+      make_single_instance_facility([](AppHandle&, std::vector<std::string>, std::string) {}));
   auto app = builder.build(context_with_main_window(), borrow_backend(backend));
   ASSERT_TRUE(app) << app.error().message;
   EXPECT_TRUE(fs::exists(guard_paths(dir_, "app.nalvio.desktop").socket));

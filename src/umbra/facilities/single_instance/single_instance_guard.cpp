@@ -40,7 +40,8 @@ void close_fd(int& fd) {
 bool read_exact(int fd, std::span<std::uint8_t> out, Clock::time_point deadline, int stop_fd) {
   std::size_t got = 0;
   while (got < out.size()) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
     pollfd fds[2] = {{fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
     int n = ::poll(fds, 2, static_cast<int>(left));
@@ -62,7 +63,8 @@ bool read_exact(int fd, std::span<std::uint8_t> out, Clock::time_point deadline,
 std::optional<uid_t> kernel_peer_uid(int socket_fd) {
   ucred cred{};
   socklen_t len = sizeof(cred);
-  if (::getsockopt(socket_fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof(cred)) return std::nullopt;
+  if (::getsockopt(socket_fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof(cred))
+    return std::nullopt;
   return cred.uid;
 }
 
@@ -75,7 +77,8 @@ GuardPaths guard_paths(const std::string& runtime_dir, const std::string& identi
 }
 
 SingleInstanceGuard::SingleInstanceGuard(GuardOptions options)
-    : options_(std::move(options)), paths_(guard_paths(options_.runtime_dir, options_.identifier)) {}
+    : options_(std::move(options)),
+      paths_(guard_paths(options_.runtime_dir, options_.identifier)) {}
 
 SingleInstanceGuard::~SingleInstanceGuard() { release(); }
 
@@ -116,13 +119,15 @@ Result<LaunchRole> SingleInstanceGuard::acquire(const std::string& payload, Hand
 }
 
 Status SingleInstanceGuard::become_first() {
-  if (::mkdir(paths_.folder.c_str(), 0700) != 0 && errno != EEXIST) return make_error(os_error(paths_.folder));
+  if (::mkdir(paths_.folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return make_error(os_error(paths_.folder));
   if (auto s = check_private_folder(paths_.folder, options_.uid); !s) return s;
 
   auto addr = socket_address(paths_.socket);
   if (!addr) return make_error(paths_.socket + ": path too long for a socket");
   // Whatever is there was left by an instance that no longer holds the guard.
-  if (::unlink(paths_.socket.c_str()) != 0 && errno != ENOENT) return make_error(os_error(paths_.socket));
+  if (::unlink(paths_.socket.c_str()) != 0 && errno != ENOENT)
+    return make_error(os_error(paths_.socket));
 
   listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listen_fd_ < 0) return make_error(os_error("socket"));
@@ -155,7 +160,8 @@ bool SingleInstanceGuard::send_handover(const std::string& payload) const {
   // as the running instance whatever it then does with the message.
   bool reached = rc == 0;
   if (reached && payload.size() <= kMaxHandoverBytes) {
-    auto header = encode_handover_header({kHandoverTag, static_cast<std::uint32_t>(payload.size())});
+    auto header =
+        encode_handover_header({kHandoverTag, static_cast<std::uint32_t>(payload.size())});
     std::vector<std::uint8_t> frame(header.begin(), header.end());
     frame.insert(frame.end(), payload.begin(), payload.end());
     std::size_t done = 0;
@@ -205,7 +211,8 @@ void SingleInstanceGuard::serve(int connection) const {
   if (h.dw_data != kHandoverTag || h.cb_data == 0 || h.cb_data > kMaxHandoverBytes) return;
   std::vector<std::uint8_t> payload(h.cb_data);
   if (!read_exact(connection, payload, deadline, stop_fd_)) return;
-  if (auto message = parse_handover(h.dw_data, payload); message && sink_) sink_(std::move(*message));
+  if (auto message = parse_handover(h.dw_data, payload); message && sink_)
+    sink_(std::move(*message));
 }
 
 void SingleInstanceGuard::release() {

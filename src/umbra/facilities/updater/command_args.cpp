@@ -34,7 +34,8 @@ bool valid_header_value(std::string_view value) {
 
 Status check_header(const std::string& name, const std::string& value) {
   if (!valid_header_name(name)) return invalid("headers", "valid header names");
-  if (!valid_header_value(value)) return invalid("headers", "header values without control characters");
+  if (!valid_header_value(value))
+    return invalid("headers", "header values without control characters");
   return ok_status();
 }
 
@@ -47,7 +48,8 @@ Result<HeaderList> read_headers(const Json& args) {
   if (h->is_object()) {
     for (auto it = h->begin(); it != h->end(); ++it) {
       if (!it.value().is_string()) return invalid("headers", "texts as header values");
-      if (auto s = check_header(it.key(), it.value().get_ref<const std::string&>()); !s) return s.error();
+      if (auto s = check_header(it.key(), it.value().get_ref<const std::string&>()); !s)
+        return s.error();
       out.emplace_back(it.key(), it.value().get<std::string>());
     }
     return out;
@@ -56,7 +58,9 @@ Result<HeaderList> read_headers(const Json& args) {
   for (const Json& pair : *h) {
     if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
       return invalid("headers", "a list of [name, value] pairs");
-    if (auto s = check_header(pair[0].get_ref<const std::string&>(), pair[1].get_ref<const std::string&>()); !s)
+    if (auto s = check_header(pair[0].get_ref<const std::string&>(),
+                              pair[1].get_ref<const std::string&>());
+        !s)
       return s.error();
     out.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
   }
@@ -66,9 +70,11 @@ Result<HeaderList> read_headers(const Json& args) {
 Result<std::optional<std::chrono::milliseconds>> read_timeout(const Json& args) {
   const Json* t = arg(args, "timeout");
   if (!t) return std::optional<std::chrono::milliseconds>();
-  if (!t->is_number() || !(t->get<double>() >= 0)) return invalid("timeout", "a number of milliseconds");
+  if (!t->is_number() || !(t->get<double>() >= 0))
+    return invalid("timeout", "a number of milliseconds");
   double ms = std::min(t->get<double>(), 1e15);  // beyond any wait anyone means
-  return std::optional<std::chrono::milliseconds>(std::chrono::milliseconds(static_cast<std::int64_t>(ms)));
+  return std::optional<std::chrono::milliseconds>(
+      std::chrono::milliseconds(static_cast<std::int64_t>(ms)));
 }
 
 Result<std::optional<std::string>> read_text(const Json& args, const char* key) {

@@ -21,7 +21,8 @@ bool iequals(std::string_view a, std::string_view b) {
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
     s.remove_suffix(1);
   return s;
 }
@@ -95,8 +96,8 @@ std::optional<std::string> HttpResponseHead::header(std::string_view name) const
   return std::nullopt;
 }
 
-HttpOutcome http_get(const HttpRequest& request, const TransportPolicy& policy, const OnHead& on_head,
-                     const OnBody& on_body) {
+HttpOutcome http_get(const HttpRequest& request, const TransportPolicy& policy,
+                     const OnHead& on_head, const OnBody& on_body) {
   global_init();
   HttpOutcome outcome;
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
@@ -108,8 +109,10 @@ HttpOutcome http_get(const HttpRequest& request, const TransportPolicy& policy, 
 
   struct curl_slist* list = nullptr;
   bool has_accept = false;
-  for (const auto& [name, value] : request.headers) has_accept = has_accept || iequals(name, "Accept");
-  if (!has_accept && !request.accept.empty()) list = curl_slist_append(list, ("Accept: " + request.accept).c_str());
+  for (const auto& [name, value] : request.headers)
+    has_accept = has_accept || iequals(name, "Accept");
+  if (!has_accept && !request.accept.empty())
+    list = curl_slist_append(list, ("Accept: " + request.accept).c_str());
   for (const auto& [name, value] : request.headers) {
     // "Name;" is libcurl's way to send a header with an empty value.
     std::string line = value.empty() ? name + ";" : name + ": " + value;
@@ -140,7 +143,8 @@ HttpOutcome http_get(const HttpRequest& request, const TransportPolicy& policy, 
     curl_easy_setopt(c, CURLOPT_CAINFO, policy.ca_file->c_str());
     curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
   }
-  if (request.timeout) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
+  if (request.timeout)
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
   if (request.proxy) curl_easy_setopt(c, CURLOPT_PROXY, request.proxy->c_str());
   curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024L);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header_line);
@@ -152,7 +156,8 @@ HttpOutcome http_get(const HttpRequest& request, const TransportPolicy& policy, 
   if (rc == CURLE_OK) t.deliver_head();  // a response without a body
   outcome.head = t.final_head;
   outcome.stopped = t.stopped;
-  if (rc != CURLE_OK && !t.stopped) outcome.error = errbuf[0] ? std::string(errbuf) : curl_easy_strerror(rc);
+  if (rc != CURLE_OK && !t.stopped)
+    outcome.error = errbuf[0] ? std::string(errbuf) : curl_easy_strerror(rc);
   if (rc != CURLE_OK && !outcome.head && t.pending_complete) {
     // The head arrived but the body failed before its first piece. A redirect
     // whose next request failed is no answer: that failure is the outcome.

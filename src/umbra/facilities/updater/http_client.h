@@ -27,8 +27,8 @@ struct TransportPolicy {
 
 struct HttpRequest {
   std::string url;
-  HeaderList headers;       // sent as given, after the defaults they override
-  std::string accept;       // "Accept" unless headers name one
+  HeaderList headers;  // sent as given, after the defaults they override
+  std::string accept;  // "Accept" unless headers name one
   std::optional<std::chrono::milliseconds> timeout;
   std::optional<std::string> proxy;
 };
@@ -50,7 +50,7 @@ struct HttpOutcome {
   bool stopped = false;                  // a callback asked to stop
 };
 
-HttpOutcome http_get(const HttpRequest& request, const TransportPolicy& policy, const OnHead& on_head,
-                     const OnBody& on_body);
+HttpOutcome http_get(const HttpRequest& request, const TransportPolicy& policy,
+                     const OnHead& on_head, const OnBody& on_body);
 
 }  // namespace umbra::updater

@@ -15,7 +15,8 @@ std::string join(const std::vector<std::string>& parts) {
 }  // namespace
 
 std::string escape_argument(std::string_view arg) {
-  if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string_view::npos) return std::string(arg);
+  if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string_view::npos)
+    return std::string(arg);
   std::string out = "\"";
   std::size_t backslashes = 0;
   for (char c : arg) {
@@ -89,10 +90,13 @@ std::string nsis_parameters(InstallMode mode, const std::vector<std::string>& pr
   return join(parts);
 }
 
-std::string msi_parameters(std::string_view package, InstallMode mode, const std::vector<std::string>& program_args,
+std::string msi_parameters(std::string_view package, InstallMode mode,
+                           const std::vector<std::string>& program_args,
                            const std::vector<std::string>& installer_args) {
   std::vector<std::string> parts = {"/i", escape_argument(package)};
-  parts.push_back(mode == InstallMode::BasicUi ? "/qb+" : mode == InstallMode::Quiet ? "/quiet" : "/passive");
+  parts.push_back(mode == InstallMode::BasicUi ? "/qb+"
+                  : mode == InstallMode::Quiet ? "/quiet"
+                                               : "/passive");
   parts.push_back("/promptrestart");
   for (const std::string& a : installer_args) parts.push_back(a);
   parts.push_back("AUTOLAUNCHAPP=True");

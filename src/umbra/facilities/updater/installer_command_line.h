@@ -22,7 +22,8 @@ std::string nsis_parameters(InstallMode mode, const std::vector<std::string>& pr
                             const std::vector<std::string>& installer_args);
 
 // "/i <package> /passive /promptrestart ... AUTOLAUNCHAPP=True LAUNCHAPPARGS="...""
-std::string msi_parameters(std::string_view package, InstallMode mode, const std::vector<std::string>& program_args,
+std::string msi_parameters(std::string_view package, InstallMode mode,
+                           const std::vector<std::string>& program_args,
                            const std::vector<std::string>& installer_args);
 
 }  // namespace umbra::updater

@@ -8,7 +8,8 @@ namespace {
 using Args = std::vector<std::string>;
 
 TEST(InstallerCommandLine, EscapedArgumentsSplitBackUnchanged) {
-  const Args args = {"plain", "with space", "say \"hi\"", "", "C:\\dir\\", "C:\\dir with\\", "a\\\\\"b", "tab\there"};
+  const Args args = {"plain",     "with space",     "say \"hi\"", "",
+                     "C:\\dir\\", "C:\\dir with\\", "a\\\\\"b",   "tab\there"};
   std::string line;
   for (const std::string& a : args) line += (line.empty() ? "" : " ") + escape_argument(a);
   EXPECT_EQ(split_command_line(line), args);
@@ -45,7 +46,8 @@ TEST(InstallerCommandLine, NsisParameters) {
 
 TEST(InstallerCommandLine, MsiParameters) {
   EXPECT_EQ(msi_parameters("/tmp/u/Nalvio-1.154.0-installer.msi", InstallMode::Passive, {}, {}),
-            "/i /tmp/u/Nalvio-1.154.0-installer.msi /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"\"");
+            "/i /tmp/u/Nalvio-1.154.0-installer.msi /passive /promptrestart AUTOLAUNCHAPP=True "
+            "LAUNCHAPPARGS=\"\"");
   EXPECT_EQ(msi_parameters("C:\\Temp dir\\p.msi", InstallMode::BasicUi, {"--a", "b c"}, {"X=1"}),
             "/i \"C:\\Temp dir\\p.msi\" /qb+ /promptrestart X=1 AUTOLAUNCHAPP=True "
             "LAUNCHAPPARGS=\"--a \"\"b c\"\"\"");

@@ -18,12 +18,15 @@
 namespace umbra::updater {
 namespace {
 
-std::string os_error(int err) { return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"; }
+std::string os_error(int err) {
+  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
+}
 
 void remove_tree(const std::string& path) {
   nftw(
-      path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p) == 0 ? 0 : 0; }, 16,
-      FTW_DEPTH | FTW_PHYS);
+      path.c_str(),
+      [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p) == 0 ? 0 : 0; },
+      16, FTW_DEPTH | FTW_PHYS);
 }
 
 // Removes the folder unless released.
@@ -65,7 +68,8 @@ Result<std::vector<std::string>> top_level_files(const std::string& folder) {
   while (struct dirent* e = ::readdir(dir)) {
     std::string name = e->d_name;
     struct stat st;
-    if (::lstat((folder + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(std::move(name));
+    if (::lstat((folder + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      names.push_back(std::move(name));
   }
   ::closedir(dir);
   std::sort(names.begin(), names.end());
@@ -84,13 +88,15 @@ std::string user_temp_folder() {
   return tmp && *tmp ? std::string(tmp) : std::string("/tmp");
 }
 
-Result<InstallerLaunch> prepare_installer(std::span<const std::uint8_t> download, const std::string& version,
+Result<InstallerLaunch> prepare_installer(std::span<const std::uint8_t> download,
+                                          const std::string& version,
                                           const HandoffSettings& settings) {
   InstallerKind kind = installer_kind(download);
   if (kind == InstallerKind::Invalid) return make_error(kInvalidBinary);
 
   // mkdtemp makes the folder private (0700) under a fresh unguessable name.
-  std::string name = settings.temp_root + "/" + settings.product_name + "-" + version + "-updater-XXXXXX";
+  std::string name =
+      settings.temp_root + "/" + settings.product_name + "-" + version + "-updater-XXXXXX";
   if (!::mkdtemp(name.data())) return make_error(os_error(errno));
   const std::string folder = name;
   FolderGuard guard(folder);
@@ -101,25 +107,28 @@ Result<InstallerLaunch> prepare_installer(std::span<const std::uint8_t> download
     if (auto s = unpack_zip(download, folder); !s) return s.error();
     auto files = top_level_files(folder);
     if (!files) return files.error();
-    auto it = std::find_if(files->begin(), files->end(),
-                           [](const std::string& f) { return f.ends_with(".exe") || f.ends_with(".msi"); });
+    auto it = std::find_if(files->begin(), files->end(), [](const std::string& f) {
+      return f.ends_with(".exe") || f.ends_with(".msi");
+    });
     if (it == files->end()) return make_error(kNoBinaryInArchive);
     installer = folder + "/" + *it;
     msi = it->ends_with(".msi");
   } else {
     msi = kind == InstallerKind::Msi;
-    installer = folder + "/" + settings.product_name + "-" + version + "-installer" + (msi ? ".msi" : ".exe");
+    installer = folder + "/" + settings.product_name + "-" + version + "-installer" +
+                (msi ? ".msi" : ".exe");
     if (auto s = write_new_file(installer, download); !s) return s.error();
   }
 
   InstallerLaunch launch;
   if (msi) {
     launch.file = msiexec_path();
-    launch.parameters =
-        msi_parameters(installer, settings.install_mode, settings.program_args, settings.installer_args);
+    launch.parameters = msi_parameters(installer, settings.install_mode, settings.program_args,
+                                       settings.installer_args);
   } else {
     launch.file = installer;
-    launch.parameters = nsis_parameters(settings.install_mode, settings.program_args, settings.installer_args);
+    launch.parameters =
+        nsis_parameters(settings.install_mode, settings.program_args, settings.installer_args);
   }
   guard.release();  // the installer runs from it after this process has ended
   return launch;

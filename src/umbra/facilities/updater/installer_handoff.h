@@ -14,7 +14,8 @@
 namespace umbra::updater {
 
 inline constexpr const char* kInvalidBinary = "invalid updater binary format";
-inline constexpr const char* kNoBinaryInArchive = "binary for the current target not found in the archive";
+inline constexpr const char* kNoBinaryInArchive =
+    "binary for the current target not found in the archive";
 
 // The ShellExecuteW call: verb "open", no owner, no working folder, shown normally.
 struct InstallerLaunch {
@@ -36,7 +37,8 @@ std::string user_temp_folder();
 
 // Writes the installer into a new private folder and says how to start it.
 // On failure nothing of it is left on disk.
-Result<InstallerLaunch> prepare_installer(std::span<const std::uint8_t> download, const std::string& version,
+Result<InstallerLaunch> prepare_installer(std::span<const std::uint8_t> download,
+                                          const std::string& version,
                                           const HandoffSettings& settings);
 
 // Starts file as a process with the parameter text split the way Windows

@@ -35,9 +35,10 @@ TEST(InstallerKind, ByLeadingBytes) {
 }
 
 TEST(ZipEntryNames, RefusesNamesThatLeaveTheFolder) {
-  for (const char* ok : {"setup.exe", "dir/setup.exe", "dir/", "a..b.exe", "./x.exe"}) EXPECT_TRUE(safe_entry_name(ok)) << ok;
-  for (const char* bad : {"", "/etc/passwd", "../x.exe", "dir/../../x", "..", "..\\x.exe", "\\x.exe", "C:x.exe",
-                          "dir\\..\\..\\x"})
+  for (const char* ok : {"setup.exe", "dir/setup.exe", "dir/", "a..b.exe", "./x.exe"})
+    EXPECT_TRUE(safe_entry_name(ok)) << ok;
+  for (const char* bad : {"", "/etc/passwd", "../x.exe", "dir/../../x", "..", "..\\x.exe",
+                          "\\x.exe", "C:x.exe", "dir\\..\\..\\x"})
     EXPECT_FALSE(safe_entry_name(bad)) << bad;
 }
 

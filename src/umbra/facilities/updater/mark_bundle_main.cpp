@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
   std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   const std::string_view prefix = umbra::updater::kBundleMarkerPrefix;
   std::vector<std::size_t> spots;
-  for (std::size_t at = bytes.find(prefix); at != std::string::npos; at = bytes.find(prefix, at + 1)) {
+  for (std::size_t at = bytes.find(prefix); at != std::string::npos;
+       at = bytes.find(prefix, at + 1)) {
     std::size_t code_at = at + prefix.size();
     if (code_at + 3 <= bytes.size() && is_code(std::string_view(bytes).substr(code_at, 3)) &&
         (code_at + 3 == bytes.size() || bytes[code_at + 3] == '\0'))

@@ -12,8 +12,10 @@
 namespace umbra::updater {
 
 inline constexpr const char* kInvalidEncoding = "Invalid encoding in minisign data";
-inline constexpr const char* kUnsupportedAlgorithm = "This signature algorithm is not supported by this implementation";
-inline constexpr const char* kKeyMismatch = "The signature was created with a different key than the one provided";
+inline constexpr const char* kUnsupportedAlgorithm =
+    "This signature algorithm is not supported by this implementation";
+inline constexpr const char* kKeyMismatch =
+    "The signature was created with a different key than the one provided";
 inline constexpr const char* kVerificationFailed = "The signature verification failed";
 
 struct MinisignPublicKey {

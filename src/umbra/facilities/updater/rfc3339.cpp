@@ -26,12 +26,14 @@ int days_in_month(int year, int month) {
 
 std::string rfc3339_problem(std::string_view s) {
   int year = digits(s, 0, 4), month = digits(s, 5, 2), day = digits(s, 8, 2);
-  if (year < 0 || !at(s, 4, '-') || month < 0 || !at(s, 7, '-') || day < 0) return "expected a date YYYY-MM-DD";
+  if (year < 0 || !at(s, 4, '-') || month < 0 || !at(s, 7, '-') || day < 0)
+    return "expected a date YYYY-MM-DD";
   if (month < 1 || month > 12) return "month out of range";
   if (day < 1 || day > days_in_month(year, month)) return "day out of range";
   if (!(at(s, 10, 'T') || at(s, 10, 't'))) return "expected `T` between date and time";
   int hour = digits(s, 11, 2), minute = digits(s, 14, 2), second = digits(s, 17, 2);
-  if (hour < 0 || !at(s, 13, ':') || minute < 0 || !at(s, 16, ':') || second < 0) return "expected a time HH:MM:SS";
+  if (hour < 0 || !at(s, 13, ':') || minute < 0 || !at(s, 16, ':') || second < 0)
+    return "expected a time HH:MM:SS";
   if (hour > 23 || minute > 59 || second > 60) return "time out of range";
   std::size_t pos = 19;
   if (at(s, pos, '.')) {

@@ -21,7 +21,8 @@ Result<Json> parse_body(const std::string& body) {
   Json json;
   try {
     json = Json::parse(body, [&too_deep](int depth, Json::parse_event_t event, Json&) {
-      if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+      if ((event == Json::parse_event_t::object_start ||
+           event == Json::parse_event_t::array_start) &&
           depth >= kMaxDepth)
         too_deep = true;
       return !too_deep;
@@ -29,14 +30,17 @@ Result<Json> parse_body(const std::string& body) {
   } catch (const Json::exception& e) {
     return make_error(e.what());
   }
-  if (too_deep) return make_error("the updater response nests deeper than " + std::to_string(kMaxDepth) + " levels");
+  if (too_deep)
+    return make_error("the updater response nests deeper than " + std::to_string(kMaxDepth) +
+                      " levels");
   return json;
 }
 
 Status check_url(const std::string& url) {
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
   if (!u) return make_error("out of memory");
-  if (CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME); rc != CURLUE_OK)
+  if (CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME);
+      rc != CURLUE_OK)
     return make_error(curl_url_strerror(rc));
   return ok_status();
 }
@@ -49,13 +53,15 @@ std::string quoted_list(const std::vector<std::string>& keys) {
 
 Result<PlatformEntry> choose_download(const UpdateManifest& m, const UpdaterTarget& target,
                                       const CheckOptions& options) {
-  std::vector<std::string> keys = options.target ? std::vector<std::string>{*options.target} : platform_keys(target);
+  std::vector<std::string> keys =
+      options.target ? std::vector<std::string>{*options.target} : platform_keys(target);
   if (!m.platforms) return *m.everywhere;
   for (const std::string& key : keys)
     for (const auto& [name, entry] : *m.platforms)
       if (name == key) return entry;
   if (options.target)
-    return make_error("the platform `" + *options.target + "` was not found in the response `platforms` object");
+    return make_error("the platform `" + *options.target +
+                      "` was not found in the response `platforms` object");
   return make_error("None of the fallback platforms `" + quoted_list(keys) +
                     "` were found in the response `platforms` object");
 }
@@ -63,12 +69,15 @@ Result<PlatformEntry> choose_download(const UpdateManifest& m, const UpdaterTarg
 }  // namespace
 
 std::string expand_endpoint(std::string url, const UpdaterTarget& t) {
-  const std::pair<std::string_view, const std::string*> names[] = {
-      {"current_version", nullptr}, {"target", &t.target}, {"arch", &t.arch}, {"bundle_type", &t.bundle_type}};
+  const std::pair<std::string_view, const std::string*> names[] = {{"current_version", nullptr},
+                                                                   {"target", &t.target},
+                                                                   {"arch", &t.arch},
+                                                                   {"bundle_type", &t.bundle_type}};
   const std::string version = t.current_version.to_string();
   for (bool encoded : {true, false}) {
     for (const auto& [name, value] : names) {
-      std::string placeholder = encoded ? "%7B%7B" + std::string(name) + "%7D%7D" : "{{" + std::string(name) + "}}";
+      std::string placeholder =
+          encoded ? "%7B%7B" + std::string(name) + "%7D%7D" : "{{" + std::string(name) + "}}";
       replace_all(url, placeholder, value ? *value : version);
     }
   }
@@ -83,7 +92,8 @@ std::vector<std::string> platform_keys(const UpdaterTarget& t) {
 }
 
 Result<std::shared_ptr<Update>> check_for_update(const std::vector<std::string>& endpoints,
-                                                 const UpdaterTarget& target, const CheckOptions& options,
+                                                 const UpdaterTarget& target,
+                                                 const CheckOptions& options,
                                                  const TransportPolicy& policy) {
   if (endpoints.empty()) return make_error(kNoEndpoints);
 
@@ -99,7 +109,9 @@ Result<std::shared_ptr<Update>> check_for_update(const std::vector<std::string>&
     request.proxy = options.proxy;
 
     std::string body;
-    auto on_head = [](const HttpResponseHead& head) { return head.status >= 200 && head.status <= 299; };
+    auto on_head = [](const HttpResponseHead& head) {
+      return head.status >= 200 && head.status <= 299;
+    };
     auto on_body = [&body](std::span<const std::uint8_t> piece) {
       body.append(reinterpret_cast<const char*>(piece.data()), piece.size());
       return true;
@@ -129,7 +141,8 @@ Result<std::shared_ptr<Update>> check_for_update(const std::vector<std::string>&
   if (!found) return make_error(kNoValidRelease);
 
   const UpdateManifest& m = found->first;
-  bool wanted = options.allow_downgrades ? m.version != target.current_version : m.version > target.current_version;
+  bool wanted = options.allow_downgrades ? m.version != target.current_version
+                                         : m.version > target.current_version;
   if (!wanted) return std::shared_ptr<Update>();
 
   auto download = choose_download(m, target, options);

@@ -15,7 +15,8 @@
 namespace umbra::updater {
 
 inline constexpr const char* kNoEndpoints = "Updater does not have any endpoints set.";
-inline constexpr const char* kNoValidRelease = "Could not fetch a valid release JSON from the remote";
+inline constexpr const char* kNoValidRelease =
+    "Could not fetch a valid release JSON from the remote";
 
 // What the running program is and where it asks.
 struct UpdaterTarget {
@@ -52,7 +53,8 @@ std::vector<std::string> platform_keys(const UpdaterTarget& target);
 
 // Null when there is no update.
 Result<std::shared_ptr<Update>> check_for_update(const std::vector<std::string>& endpoints,
-                                                 const UpdaterTarget& target, const CheckOptions& options,
+                                                 const UpdaterTarget& target,
+                                                 const CheckOptions& options,
                                                  const TransportPolicy& policy);
 
 // The answer of the check command for an update held under rid.

@@ -27,12 +27,14 @@ std::optional<std::uint64_t> parse_content_length(std::string_view text) {
 
 std::string download_status_message(long status) {
   std::string text = "`Download request failed with status: " + std::to_string(status);
-  if (std::string_view phrase = reason_phrase(status); !phrase.empty()) text += " " + std::string(phrase);
+  if (std::string_view phrase = reason_phrase(status); !phrase.empty())
+    text += " " + std::string(phrase);
   return text + "`";
 }
 
 Result<ByteBuffer> download_update(const std::string& url, const DownloadOptions& options,
-                                   const TransportPolicy& policy, const std::function<void(const Json&)>& progress) {
+                                   const TransportPolicy& policy,
+                                   const std::function<void(const Json&)>& progress) {
   HttpRequest request;
   request.url = url;
   request.headers = options.headers;
@@ -53,7 +55,8 @@ Result<ByteBuffer> download_update(const std::string& url, const DownloadOptions
   auto on_body = [&](std::span<const std::uint8_t> piece) {
     if (!started) {
       started = true;
-      progress(Json{{"event", "Started"}, {"data", {{"contentLength", length ? Json(*length) : Json(nullptr)}}}});
+      progress(Json{{"event", "Started"},
+                    {"data", {{"contentLength", length ? Json(*length) : Json(nullptr)}}}});
     }
     progress(Json{{"event", "Progress"}, {"data", {{"chunkLength", piece.size()}}}});
     if (!buffer.append(piece)) {

@@ -26,6 +26,7 @@ std::string download_status_message(long status);
 
 // Sends "Started", "Progress" and "Finished" through progress, in that order.
 Result<ByteBuffer> download_update(const std::string& url, const DownloadOptions& options,
-                                   const TransportPolicy& policy, const std::function<void(const Json&)>& progress);
+                                   const TransportPolicy& policy,
+                                   const std::function<void(const Json&)>& progress);
 
 }  // namespace umbra::updater

@@ -17,25 +17,30 @@ const Json* member(const Json& obj, const char* key) {
 Result<std::optional<std::string>> optional_text(const Json& obj, const char* key) {
   const Json* v = member(obj, key);
   if (!v) return std::optional<std::string>();
-  if (!v->is_string()) return make_error(std::string("invalid type for `") + key + "`: expected a string");
+  if (!v->is_string())
+    return make_error(std::string("invalid type for `") + key + "`: expected a string");
   return std::optional<std::string>(v->get<std::string>());
 }
 
 Status check_url(const std::string& url) {
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
   if (!u) return make_error("invalid value for `url`: out of memory");
-  if (CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME); rc != CURLUE_OK)
+  if (CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME);
+      rc != CURLUE_OK)
     return make_error("invalid value for `url`: " + std::string(curl_url_strerror(rc)));
   return ok_status();
 }
 
 Result<PlatformEntry> read_platform(const std::string& key, const Json& v) {
-  if (!v.is_object()) return make_error("invalid type for platform `" + key + "`: expected an object");
+  if (!v.is_object())
+    return make_error("invalid type for platform `" + key + "`: expected an object");
   PlatformEntry e;
   for (const char* field : {"url", "signature"}) {
     const Json* f = member(v, field);
-    if (!f) return make_error(std::string("missing field `") + field + "` for platform `" + key + "`");
-    if (!f->is_string()) return make_error(std::string("invalid type for `") + field + "`: expected a string");
+    if (!f)
+      return make_error(std::string("missing field `") + field + "` for platform `" + key + "`");
+    if (!f->is_string())
+      return make_error(std::string("invalid type for `") + field + "`: expected a string");
     (field[0] == 'u' ? e.url : e.signature) = f->get<std::string>();
   }
   if (auto s = check_url(e.url); !s) return s.error();
@@ -50,7 +55,8 @@ Result<SemVer> parse_version_text(std::string_view text) {
 }
 
 Result<UpdateManifest> read_manifest(const Json& json) {
-  if (!json.is_object()) return make_error("invalid type: expected the update manifest to be an object");
+  if (!json.is_object())
+    return make_error("invalid type: expected the update manifest to be an object");
   UpdateManifest m;
 
   const Json* version = member(json, "version");
@@ -74,7 +80,8 @@ Result<UpdateManifest> read_manifest(const Json& json) {
   }
 
   if (const Json* platforms = member(json, "platforms")) {
-    if (!platforms->is_object()) return make_error("invalid type for `platforms`: expected an object");
+    if (!platforms->is_object())
+      return make_error("invalid type for `platforms`: expected an object");
     m.platforms.emplace();
     for (auto it = platforms->begin(); it != platforms->end(); ++it) {
       auto entry = read_platform(it.key(), it.value());

@@ -6,7 +6,8 @@ namespace umbra::updater {
 namespace {
 
 TEST(UpdateManifest, ReadsPlatformsAndIgnoresTopLevelDownload) {
-  auto m = read_manifest(Json::parse(R"({"version":"v1.154.0","notes":"n","pub_date":"2026-12-01T10:00:00.5+01:00",
+  auto m = read_manifest(
+      Json::parse(R"({"version":"v1.154.0","notes":"n","pub_date":"2026-12-01T10:00:00.5+01:00",
       "url":"https://ignored/x","platforms":{"windows-x86_64":{"url":"https://h/a.exe","signature":"c2ln"}},
       "extra":1})"));
   ASSERT_TRUE(m) << m.error().message;
@@ -20,7 +21,8 @@ TEST(UpdateManifest, ReadsPlatformsAndIgnoresTopLevelDownload) {
 }
 
 TEST(UpdateManifest, NameStandsInForVersionAndLeadingVsAreDropped) {
-  auto m = read_manifest(Json::parse(R"({"name":"vv2.0.0-rc.1","url":"https://h/a","signature":"s"})"));
+  auto m =
+      read_manifest(Json::parse(R"({"name":"vv2.0.0-rc.1","url":"https://h/a","signature":"s"})"));
   ASSERT_TRUE(m) << m.error().message;
   EXPECT_EQ(m->version.to_string(), "2.0.0-rc.1");
   ASSERT_TRUE(m->everywhere);
@@ -32,8 +34,10 @@ TEST(UpdateManifest, Errors) {
     const char* json;
     const char* expected;  // the error text, or its beginning when it ends in ": "
   } cases[] = {
-      {R"({"version":"1.0.0","signature":"s"})", "the `url` field was not set on the updater response"},
-      {R"({"version":"1.0.0","url":"https://h/a"})", "the `signature` field was not set on the updater response"},
+      {R"({"version":"1.0.0","signature":"s"})",
+       "the `url` field was not set on the updater response"},
+      {R"({"version":"1.0.0","url":"https://h/a"})",
+       "the `signature` field was not set on the updater response"},
       {R"({"version":"1.0.0","pub_date":"yesterday","url":"https://h/a","signature":"s"})",
        "invalid value for `pub_date`: "},
       {R"({"version":"1.0.0","pub_date":"2026-02-30T00:00:00Z","url":"https://h/a","signature":"s"})",

@@ -20,7 +20,9 @@ struct DownloadedBytes : Resource {
   ByteBuffer bytes;
 };
 
-Error unknown_resource(std::uint32_t rid) { return make_error("resource id " + std::to_string(rid) + " is invalid"); }
+Error unknown_resource(std::uint32_t rid) {
+  return make_error("resource id " + std::to_string(rid) + " is invalid");
+}
 
 class UpdaterFacility final : public Facility {
  public:
@@ -95,9 +97,11 @@ class UpdaterFacility final : public Facility {
     options.timeout = *timeout;
 
     const Channel& progress = *channel;
-    auto bytes = download_update(update.download_url, options, policy_, [&](const Json& m) { progress.send(m); });
+    auto bytes = download_update(update.download_url, options, policy_,
+                                 [&](const Json& m) { progress.send(m); });
     if (!bytes) return bytes.error();
-    if (auto s = verify_update(settings_.pubkey, update.signature, bytes->bytes()); !s) return s.error();
+    if (auto s = verify_update(settings_.pubkey, update.signature, bytes->bytes()); !s)
+      return s.error();
     return bytes;
   }
 

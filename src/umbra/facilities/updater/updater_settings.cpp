@@ -7,7 +7,9 @@
 namespace umbra::updater {
 namespace {
 
-Error settings_error(const std::string& what) { return make_error("invalid updater settings: " + what); }
+Error settings_error(const std::string& what) {
+  return make_error("invalid updater settings: " + what);
+}
 
 Result<bool> read_flag(const Json& entry, const char* key) {
   auto it = entry.find(key);
@@ -19,7 +21,9 @@ Result<bool> read_flag(const Json& entry, const char* key) {
 // The scheme as a URL parser reads it, lower-cased; empty when the text is no absolute URL.
 std::string url_scheme(const std::string& url) {
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return {};
+  if (!u ||
+      curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    return {};
   char* scheme = nullptr;
   if (curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return {};
   std::string out(scheme);
@@ -43,7 +47,8 @@ Result<UpdaterSettings> read_updater_settings(const Json& entry) {
   }
 
   auto pubkey = entry.find("pubkey");
-  if (pubkey == entry.end() || !pubkey->is_string()) return settings_error("missing field `pubkey`");
+  if (pubkey == entry.end() || !pubkey->is_string())
+    return settings_error("missing field `pubkey`");
   s.pubkey = pubkey->get<std::string>();
 
   auto windows = entry.find("windows");
@@ -60,9 +65,11 @@ Result<UpdaterSettings> read_updater_settings(const Json& entry) {
         return settings_error("`windows.installMode` must be one of `basicUi`, `quiet`, `passive`");
     }
     if (auto args = windows->find("installerArgs"); args != windows->end() && !args->is_null()) {
-      if (!args->is_array()) return settings_error("`windows.installerArgs` must be an array of texts");
+      if (!args->is_array())
+        return settings_error("`windows.installerArgs` must be an array of texts");
       for (const Json& a : *args) {
-        if (!a.is_string()) return settings_error("`windows.installerArgs` must be an array of texts");
+        if (!a.is_string())
+          return settings_error("`windows.installerArgs` must be an array of texts");
         s.installer_args.push_back(a.get<std::string>());
       }
     }

@@ -15,8 +15,8 @@ struct UpdaterSettings {
   std::string pubkey;  // Base64 of a minisign public key file
   InstallMode install_mode = InstallMode::Passive;
   std::vector<std::string> installer_args;
-  bool insecure_transport = false;     // "dangerousInsecureTransportProtocol"
-  bool accept_invalid_certs = false;   // "dangerousAcceptInvalidCerts"
+  bool insecure_transport = false;        // "dangerousInsecureTransportProtocol"
+  bool accept_invalid_certs = false;      // "dangerousAcceptInvalidCerts"
   bool accept_invalid_hostnames = false;  // "dangerousAcceptInvalidHostnames"
 };
 

@@ -6,7 +6,8 @@ namespace umbra::updater {
 namespace {
 
 TEST(UpdaterSettings, ReadsEveryMember) {
-  auto s = read_updater_settings(Json::parse(R"({"endpoints":["https://h/{{target}}/latest.json"],"pubkey":"k",
+  auto s = read_updater_settings(
+      Json::parse(R"({"endpoints":["https://h/{{target}}/latest.json"],"pubkey":"k",
       "windows":{"installMode":"quiet","installerArgs":["/D=x"]},"dangerousAcceptInvalidCerts":true})"));
   ASSERT_TRUE(s) << s.error().message;
   EXPECT_EQ(s->endpoints, std::vector<std::string>{"https://h/{{target}}/latest.json"});
@@ -40,11 +41,13 @@ TEST(UpdaterSettings, RefusesWhatDoesNotRead) {
 }
 
 TEST(UpdaterSettings, EndpointsMustUseHttpsUnlessAllowed) {
-  auto plain = read_updater_settings(Json::parse(R"({"endpoints":["https://a/x","http://b/x"],"pubkey":"k"})"));
+  auto plain = read_updater_settings(
+      Json::parse(R"({"endpoints":["https://a/x","http://b/x"],"pubkey":"k"})"));
   ASSERT_FALSE(plain);
-  EXPECT_EQ(plain.error().message, "The configured updater endpoint must use a secure protocol like `https`.");
-  EXPECT_TRUE(read_updater_settings(
-      Json::parse(R"({"endpoints":["http://b/x"],"pubkey":"k","dangerousInsecureTransportProtocol":true})")));
+  EXPECT_EQ(plain.error().message,
+            "The configured updater endpoint must use a secure protocol like `https`.");
+  EXPECT_TRUE(read_updater_settings(Json::parse(
+      R"({"endpoints":["http://b/x"],"pubkey":"k","dangerousInsecureTransportProtocol":true})")));
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 namespace umbra::updater {
 namespace {
 
-std::string os_error(int err) { return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"; }
+std::string os_error(int err) {
+  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
+}
 
 std::string zip_error_text(zip_error_t* e) { return zip_error_strerror(e); }
 
@@ -96,7 +98,8 @@ Status unpack_zip(std::span<const std::uint8_t> archive, const std::string& fold
     zip_error_fini(&error);
     return make_error(text);
   }
-  std::unique_ptr<zip_t, ZipCloser> z(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
+  std::unique_ptr<zip_t, ZipCloser> z(
+      zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
   if (!z) {
     zip_source_free(source);
     std::string text = zip_error_text(&error);
@@ -110,7 +113,8 @@ Status unpack_zip(std::span<const std::uint8_t> archive, const std::string& fold
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+    if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0 ||
+        !(st.valid & ZIP_STAT_NAME))
       return make_error(zip_error_text(zip_get_error(z.get())));
     std::string name = st.name;
     if (!safe_entry_name(name))
@@ -124,7 +128,8 @@ Status unpack_zip(std::span<const std::uint8_t> archive, const std::string& fold
     const std::string& name = names[static_cast<std::size_t>(i)];
     if (auto s = make_parents(folder, name); !s) return s;
     if (name.back() == '/') continue;  // a folder entry; made above
-    if (auto s = write_entry(z.get(), static_cast<zip_uint64_t>(i), folder + "/" + name); !s) return s;
+    if (auto s = write_entry(z.get(), static_cast<zip_uint64_t>(i), folder + "/" + name); !s)
+      return s;
   }
   return ok_status();
 }
