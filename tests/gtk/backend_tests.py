@@ -22,6 +22,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import waiting  # noqa: E402
 from waiting import Failure, check  # noqa: E402,F401
+from private_bus import PrivateBus, stand_in  # noqa: E402
 
 wait_for = functools.partial(waiting.wait_for, timeout=HANG_GUARD, interval=0.05)
 
@@ -377,6 +378,60 @@ def theme_changes_reach_the_window(program):
         p.wait_line(r"^EVENT theme dark=%s$" % dark, mark)
         check(p.state()["dark"] is (dark == "1"), "state after " + theme)
     p.stop()
+
+
+def page_prefers_dark(probe):
+    """What the page's prefers-color-scheme says, asked through the page itself."""
+    import json
+    mark = len(probe.snapshot())
+    probe.command("eval call(300, { kind: 'scheme', dark: matchMedia('(prefers-color-scheme: dark)').matches })",
+                  r"^EVAL sent")
+    return json.loads(probe.wait_line(r'^IPC frame=\S+ body=(\{"id":300,.*)', mark)[1].group(1))["dark"]
+
+
+def theme_follows_the_portal(program):
+    with PrivateBus() as bus:
+        portal = stand_in("stand_in_portal", bus, "1")
+        p = Probe(program, env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
+        main_window(p)
+        p.wait_line(r"^EVENT theme dark=1$")
+        check(p.state()["dark"] is True, "the portal's dark choice is not the window's")
+        p.wait_line(r'"kind":"width"')  # the page's script runs
+        check(page_prefers_dark(p) is True, "the page does not see the dark choice")
+        cases = [  # (what the portal says, the window's dark state)
+            ("2", False),  # prefer light
+            ("1", True),   # prefer dark
+            ("0", False),  # no preference: GTK's own setting (Adwaita) decides
+        ]
+        for scheme, dark in cases:
+            mark = len(p.snapshot())
+            portal.command("set " + scheme, r"^SET " + scheme)
+            p.wait_line(r"^EVENT theme dark=%d$" % dark, mark)
+            check(p.state()["dark"] is dark, "state after color-scheme %s" % scheme)
+            check(page_prefers_dark(p) is dark, "the page after color-scheme %s" % scheme)
+        # Without a preference from the portal, GTK's settings still count.
+        mark = len(p.snapshot())
+        p.command("desktop-theme Adwaita-dark", r"^THEME set")
+        p.wait_line(r"^EVENT theme dark=1$", mark)
+        p.command("desktop-theme Adwaita", r"^THEME set")
+        p.wait_line(r"^EVENT theme dark=0$", mark)
+        # The portal ends: GTK's settings are all there is.
+        mark = len(p.snapshot())
+        portal.command("set 1", r"^SET 1")
+        p.wait_line(r"^EVENT theme dark=1$", mark)
+        mark = len(p.snapshot())
+        portal.stop()
+        p.wait_line(r"^EVENT theme dark=0$", mark)
+        p.stop()
+
+        # A portal of the first version answers only Read.
+        old = stand_in("stand_in_portal", bus, "1", "--version", "1")
+        p = Probe(program, env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
+        main_window(p)
+        p.wait_line(r"^EVENT theme dark=1$")
+        old.wait_line(r"^READ Read$")
+        p.stop()
+        old.stop()
 
 
 def tray_icon_window():

@@ -10,6 +10,8 @@
 #include "umbra/backends/gtk/menus.h"
 #include "umbra/backends/gtk/missing_runtime_dialog_gtk.h"
 #include "umbra/backends/gtk/runtime_check.h"
+#include "umbra/backends/gtk/session_bus.h"
+#include "umbra/backends/gtk/system_theme.h"
 #include "umbra/backends/gtk/tray_icon.h"
 #include "umbra/backends/gtk/window_ops.h"
 #include "umbra/backends/gtk/window_queries.h"
@@ -52,6 +54,7 @@ GtkBackend::~GtkBackend() {
     release_all_menus(*s_);
     unwatch_system_theme(*s_);
   }
+  drop_session_bus(*s_);
   for (auto& [key, context] : s_->contexts) g_object_unref(context);
 }
 
@@ -63,7 +66,7 @@ Status GtkBackend::init() {
   // Installed now, so that a signal before the loop starts still ends it cleanly.
   for (int sig : {SIGTERM, SIGINT, SIGHUP})
     s_->sources.push_back(g_unix_signal_add(sig, quit_with_zero, s_.get()));
-  watch_system_theme(*s_);
+  // Nothing else of the desktop yet: a later launch ends before any window.
   return ok_status();
 }
 

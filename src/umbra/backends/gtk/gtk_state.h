@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "umbra/app/backend.h"
+#include "umbra/backends/gtk/theme_portal.h"
 
 namespace umbra {
 
@@ -57,6 +58,17 @@ struct TrayEntry {
   bool menu_on_left_click = true;
 };
 
+// Following the desktop's light or dark setting (system_theme.h).
+struct ThemeWatch {
+  bool watched = false;
+  gulong handlers[2] = {0, 0};
+  std::unique_ptr<ThemePortal> reader;
+  PortalScheme portal;                  // what the portal says, while it says anything
+  std::optional<bool> own_prefer_dark;  // GTK's value from the desktop, while the portal's applies
+  bool fixed = false;                   // a window asked for light or dark itself
+  bool writing = false;                 // our own change of GTK's setting is under way
+};
+
 struct GtkState {
   std::thread::id main_thread = std::this_thread::get_id();
   BackendSink* sink = nullptr;    // set while run() runs
@@ -74,8 +86,14 @@ struct GtkState {
 
   GtkWidget* dialog = nullptr;  // the missing-runtime dialog while it is up
   std::vector<guint> sources;   // signal watches, removed on destruction
-  gulong theme_handlers[2] = {0, 0};
+  ThemeWatch theme;
   bool dark = false;  // last theme told to the windows
+
+  // The session bus (session_bus.h), once asked for.
+  GDBusConnection* bus = nullptr;
+  bool bus_known = false;
+  void* bus_request = nullptr;
+  std::vector<std::function<void(GDBusConnection*)>> bus_waiters;
 
   WindowEntry* window(WindowId id) {
     auto it = windows.find(id);

@@ -200,17 +200,6 @@ void apply_window_settings(GtkWindow* window, WebKitWebView* view, const WindowS
   }
 }
 
-void on_theme(GObject*, GParamSpec*, gpointer data) {
-  GtkState& state = *static_cast<GtkState*>(data);
-  bool dark = gtk_theme_is_dark();
-  if (dark == state.dark) return;
-  state.dark = dark;
-  std::vector<WindowId> ids;
-  for (auto& [id, w] : state.windows) ids.push_back(id);
-  for (WindowId id : ids)
-    if (WindowEntry* w = state.window(id)) emit(*w, ThemeChanged{dark});
-}
-
 }  // namespace
 
 Result<WindowId> create_gtk_window(GtkState& state, const WindowSettings& settings,
@@ -222,7 +211,8 @@ Result<WindowId> create_gtk_window(GtkState& state, const WindowSettings& settin
   w.maximizable = settings.maximizable;
   w.minimizable = settings.minimizable;
   w.zoom_hotkeys = settings.zoomHotkeysEnabled;
-  apply_theme(settings.theme);
+  apply_theme(state, settings.theme);
+  watch_system_theme(state);
 
   WebKitWebContext* context = web_context_for(state, settings, webview);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -268,24 +258,6 @@ void destroy_all_windows(GtkState& state) {
   std::vector<GtkWindow*> windows;
   for (auto& [id, w] : state.windows) windows.push_back(w->window);
   for (GtkWindow* window : windows) gtk_widget_destroy(GTK_WIDGET(window));
-}
-
-void watch_system_theme(GtkState& state) {
-  GtkSettings* settings = gtk_settings_get_default();
-  if (!settings) return;
-  state.dark = gtk_theme_is_dark();
-  state.theme_handlers[0] =
-      g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_theme), &state);
-  state.theme_handlers[1] = g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme",
-                                             G_CALLBACK(on_theme), &state);
-}
-
-void unwatch_system_theme(GtkState& state) {
-  GtkSettings* settings = gtk_settings_get_default();
-  for (gulong& h : state.theme_handlers) {
-    if (h && settings) g_signal_handler_disconnect(settings, h);
-    h = 0;
-  }
 }
 
 }  // namespace umbra
