@@ -2,6 +2,7 @@
 """End-to-end cases of the real program. Usage: e2e.py CASE PROGRAM ARTIFACT_DIR"""
 import os
 import signal
+import subprocess
 import sys
 import time
 
@@ -223,6 +224,74 @@ def a_killed_first_instance_leaves_no_stale_guard(program, artifacts):
         check(second.poll() is None, "the next launch did not start as a full instance")
         second.send_signal(signal.SIGTERM)
         check(s.wait_exit(second) == 0, "SIGTERM did not end the program with 0")
+
+
+def later_launch_hands_over(s, env):
+    """A first instance and a later launch in one environment: the later one ends with 0 and makes no window."""
+    first = s.spawn([s.program], env=env)
+    s.main_window()
+    windows = sorted(s.search_any(["--name", "^Nalvio$"]))
+    later = s.spawn([s.program], env=env)
+    code = s.wait_exit(later)
+    check(code == 0, "the later launch ended with %d" % code)
+    check(sorted(s.search_any(["--name", "^Nalvio$"])) == windows, "the later launch made a window")
+    first.send_signal(signal.SIGTERM)
+    check(s.wait_exit(first) == 0, "SIGTERM did not end the program with 0")
+    err = first.stderr.read().decode(errors="replace")
+    check("guard unavailable" not in err, "the first instance ran unguarded: " + err)
+
+
+@case
+def the_guard_holds_with_a_long_runtime_folder(program, artifacts):
+    with Session(program) as s:
+        # Far past the 108 bytes a socket's address holds.
+        folder = os.path.join(s.root, "runtime")
+        while len(folder) < 200:
+            folder = os.path.join(folder, "r" * 40)
+            os.mkdir(folder, 0o700)
+        env = dict(s.env, XDG_RUNTIME_DIR=folder)
+        later_launch_hands_over(s, env)
+
+
+ANOTHER_USER = "61234"
+
+
+def as_another_user(*argv):
+    return subprocess.run(["setpriv", "--reuid=" + ANOTHER_USER, "--regid=" + ANOTHER_USER, "--clear-groups",
+                           *argv], capture_output=True, text=True)
+
+
+@case
+def another_user_cannot_switch_the_guard_off(program, artifacts):
+    if os.geteuid() != 0:
+        print("skipped: acting as another user (setpriv --reuid) needs root")
+        return
+    # Where a runtime folder used to be made without XDG_RUNTIME_DIR, open to anyone to plant first.
+    planted = "/tmp/umbra-runtime-%d" % os.geteuid()
+    plants = [("a folder", ["mkdir", "-m", "0755", planted]), ("a link", ["ln", "-s", "/", planted]),
+              ("a file", ["touch", planted])]
+    if os.path.lexists(planted):
+        print("%s exists already (not this test's to remove): tried without planting there" % planted)
+        plants = [("nothing", None)]
+    for what, argv in plants:
+        if argv:
+            r = as_another_user(*argv)
+            check(r.returncode == 0, "another user could not plant %s: %s" % (what, r.stderr))
+        try:
+            with Session(program) as s:
+                env = dict(s.env)
+                del env["XDG_RUNTIME_DIR"]
+                # Nor can another user reach into the user's own folders, where the guard goes instead.
+                r = as_another_user("mkdir", os.path.join(env["XDG_CACHE_HOME"], "planted"))
+                check(r.returncode != 0, "another user could write into the user's cache folder")
+                later_launch_hands_over(s, env)
+        finally:
+            if not argv:
+                pass
+            elif os.path.isdir(planted) and not os.path.islink(planted):
+                os.rmdir(planted)
+            else:
+                os.unlink(planted)
 
 
 def tray_icon(s):
