@@ -268,6 +268,43 @@ def window_ops_follow_the_request(program):
     p.stop()
 
 
+def hidden_window_comes_back_where_it_was(program):
+    window_manager()
+    p = Probe(program, "--prevent-close")
+    wid = main_window(p)
+    wait_for(lambda: geometry(wid)["mapped"], "the window to map")
+    frame = lambda: {k: geometry(wid)[k] for k in ("x", "y", "w", "h")}
+    cases = [  # (how the window manager is asked to place it, where it must come back)
+        (["xdotool", "windowmove", wid, "50", "60"], {"x": 50, "y": 60, "w": 1280, "h": 800}),
+        (["xdotool", "windowsize", wid, "1000", "700"], {"x": 50, "y": 60, "w": 1000, "h": 700}),
+        (["wmctrl", "-i", "-r", wid, "-e", "0,300,200,1100,650"], {"x": 300, "y": 200, "w": 1100, "h": 650}),
+    ]
+    for place, want in cases:
+        sh(*place)
+        wait_for(lambda: frame() == want, "%s to take effect" % " ".join(place))
+        for back in ("raise", "op show"):
+            sh("wmctrl", "-i", "-c", wid)  # a real close request: the handler hides the window
+            wait_for(lambda: not geometry(wid)["mapped"], "the window to hide")
+            p.command(back, r"^(RAISE|OP show)")
+            wait_for(lambda: geometry(wid)["mapped"], "the window to come back")
+            # The window manager places a window that asks for no position anew, at once.
+            check(frame() == want, "after %s: %s, not %s" % (back, frame(), want))
+
+    # Maximized, it comes back maximized, and still goes back to its size and place after.
+    sh("wmctrl", "-i", "-r", wid, "-b", "add,maximized_vert,maximized_horz")
+    wait_for(lambda: p.state()["maximized"], "the window to maximize")
+    sh("wmctrl", "-i", "-c", wid)
+    wait_for(lambda: not geometry(wid)["mapped"], "the window to hide")
+    p.command("raise", r"^RAISE")
+    wait_for(lambda: geometry(wid)["mapped"], "the window to come back")
+    wait_for(lambda: p.state()["maximized"], "the window to come back maximized")
+    check(frame()["w"] == 1920, "not maximized on the screen: %s" % frame())
+    sh("wmctrl", "-i", "-r", wid, "-b", "remove,maximized_vert,maximized_horz")
+    wait_for(lambda: not p.state()["maximized"], "the window to unmaximize")
+    wait_for(lambda: frame() == {"x": 300, "y": 200, "w": 1100, "h": 650}, "the size and place before maximizing")
+    p.stop()
+
+
 def signals_end_the_loop_with_zero(program):
     for sig in (signal.SIGTERM, signal.SIGINT):
         p = Probe(program)

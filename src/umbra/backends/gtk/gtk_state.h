@@ -21,6 +21,12 @@ namespace umbra {
 
 struct GtkState;
 
+// Where a hidden window goes back to (window_placement.h).
+struct WindowPlacement {
+  GdkRectangle geometry{};  // the frame's position, the content's size
+  bool maximized = false;
+};
+
 struct WindowEntry {
   GtkState* state = nullptr;
   WindowId id = 0;
@@ -33,6 +39,8 @@ struct WindowEntry {
   // Last geometry told to the sink, so that only changes are reported.
   std::optional<PhysicalSize> reported_size;
   std::optional<PhysicalPosition> reported_position;
+  std::optional<GdkRectangle> normal_geometry;  // last seen neither maximized nor full-screen
+  std::optional<WindowPlacement> placement;     // while hidden
 };
 
 struct MenuItemEntry {

@@ -8,6 +8,7 @@
 #include "umbra/backends/gtk/ipc_relay.h"
 #include "umbra/backends/gtk/system_theme.h"
 #include "umbra/backends/gtk/web_context.h"
+#include "umbra/backends/gtk/window_placement.h"
 
 namespace umbra {
 namespace {
@@ -50,6 +51,7 @@ void on_destroy(GtkWidget*, gpointer data) {
 
 gboolean on_configure(GtkWidget* widget, GdkEventConfigure* e, gpointer data) {
   auto& w = *static_cast<WindowEntry*>(data);
+  track_normal_geometry(w);
   const double scale = gtk_widget_get_scale_factor(widget);
   PhysicalSize size{e->width * scale, e->height * scale};
   PhysicalPosition position{e->x * scale, e->y * scale};
