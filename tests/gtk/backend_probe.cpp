@@ -157,6 +157,7 @@ class ProbeSink : public BackendSink {
     if (!menu) return out("TRAY_FAILED " + menu.error().message);
     TraySpec spec;
     spec.id = "probe-1";
+    spec.title = "Nalvio";
     const auto& bytes = icon_bytes();
     spec.icon = Image{std::span<const std::uint8_t>(bytes.data(), bytes.size()), 32, 32};
     spec.menu = *menu;

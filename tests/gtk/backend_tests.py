@@ -536,6 +536,120 @@ def tray_clicks_and_menu(program):
     p.stop()
 
 
+def probe_icon_argb():
+    """The probe's icon as a StatusNotifierItem carries it: A, R, G, B per pixel."""
+    out = bytearray()
+    for y in range(32):
+        for x in range(32):
+            dx, dy = x - 16, y - 16
+            out += bytes((255 if dx * dx + dy * dy < 196 else 0, 230, 120, 20))
+    return out.hex()
+
+
+def embedded_icons():
+    """The windows embedded in trayer's notification area, now."""
+    icons = []
+    for t in sh("xdotool", "search", "--class", "trayer", check_rc=False).split():
+        for line in sh("xwininfo", "-tree", "-id", t, check_rc=False).splitlines():
+            m = re.match(r"\s+(0x[0-9a-f]+) .*gtk_backend_probe.*\s(\d+)x(\d+)\+", line)
+            if m and int(m.group(2)) > 1 and "IsViewable" in sh("xwininfo", "-id", m.group(1), check_rc=False):
+                icons.append(m.group(1))
+    return icons
+
+
+def start_trayer():
+    start("trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--heighttype", "pixel",
+          "--height", "32")
+    wait_for(lambda: sh("xdotool", "search", "--class", "trayer", check_rc=False).split(), "trayer")
+
+
+UNAVAILABLE = "tray icon unavailable"
+
+
+def tray_through_a_status_notifier_host(program):
+    import json
+    start_trayer()  # an XEmbed tray as well: the StatusNotifier host comes first
+    with PrivateBus() as bus:
+        host = stand_in("stand_in_tray_host", bus)
+        p = Probe(program, "--tray", env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
+        p.wait_line(r"^TRAY_CREATED")
+        m = host.wait_line(r"^REGISTERED (\S+) (\S+)$")[1]
+        service = m.group(1)
+        check(re.match(r"^org\.kde\.StatusNotifierItem-\d+-\d+$", service) and m.group(2) == "/StatusNotifierItem",
+              "registered as %s %s" % (service, m.group(2)))
+        props = json.loads(host.command("props", r"^REPLY (.*)").group(1))[0]
+        expected = {"Category": "ApplicationStatus", "Status": "Active", "Title": "Nalvio", "Id": "Nalvio",
+                    "IconName": "", "ItemIsMenu": False, "Menu": "/MenuBar",
+                    "IconPixmap": [[32, 32, probe_icon_argb()]], "ToolTip": ["", [], "Nalvio", ""]}
+        for key, want in expected.items():
+            check(props.get(key) == want, "%s: %r" % (key, str(props.get(key))[:200]))
+        check(not embedded_icons(), "an XEmbed icon as well as the StatusNotifier item")
+
+        # What a host reports, as the events of the icon.
+        cases = [  # (the host's call, the event, whether the menu opens)
+            ("item Activate ii [10, 20]", "click left up", 0),
+            ("item SecondaryActivate ii [10, 20]", "click middle up", 0),
+            ("item Scroll is [1, \"vertical\"]", None, 0),
+            ("item ContextMenu ii [10, 20]", "click right up", 1),
+        ]
+        for call, event, menus in cases:
+            mark = len(p.snapshot())
+            host.command(call, r"^REPLY")
+            if event:
+                p.wait_line(r"^TRAY id=probe-1 %s menus=0" % event, mark)
+            p.command("menus", r"^MENUS %d" % menus)
+            check(not [l for l in p.snapshot()[mark:] if l.startswith("TRAY") and (event is None or event not in l)],
+                  "%s reported more: %s" % (call, p.snapshot()[mark:]))
+        sh("xdotool", "key", "Escape")
+        wait_for(lambda: p.command("menus", r"^MENUS (\d+)").group(1) == "0", "the menu to close")
+
+        layout = json.loads(host.command("layout", r"^REPLY (.*)").group(1))
+        check(layout == [1, [0, {"children-display": "submenu"}, [
+            [1, {"label": "Abrir Nalvio", "enabled": True, "visible": True}, []],
+            [2, {"label": "Salir", "enabled": True, "visible": True}, []]]]], "menu layout %s" % layout)
+        bad = host.command("menu GetLayout iias [7, -1, []]", r"^(ERROR|REPLY)")
+        check(bad.group(1) == "ERROR", "a layout for an item that does not exist")
+        mark = len(p.snapshot())
+        host.command("menu Event isvu [1, \"clicked\", 0, 0]", r"^REPLY")
+        p.wait_line(r"^MENU open$", mark)
+        host.command("menu Event isvu [2, \"hovered\", 0, 0]", r"^REPLY")
+        check("MENU quit" not in p.snapshot(), "hovering chose the item")
+        host.command("menu Event isvu [2, \"clicked\", 0, 0]", r"^(REPLY|ERROR)")
+        p.wait_line(r"^MENU quit$", mark)
+        check(p.wait_exit() == 0, "quit from the host's menu")
+        host.wait_line(r"^UNREGISTERED " + re.escape(service))
+        check(not [l for l in p.stderr if UNAVAILABLE in l], "said unavailable: %s" % p.stderr)
+        host.stop()
+
+
+def tray_without_a_host_says_so_once(program):
+    with PrivateBus() as bus:
+        for name, env in (("no session bus", {}), ("no watcher", {"DBUS_SESSION_BUS_ADDRESS": bus.address})):
+            p = Probe(program, "--tray", env=env)
+            p.wait_line(r"^TRAY_CREATED")
+            wait_for(lambda: [l for l in p.stderr if UNAVAILABLE in l], name + ": the line on standard error")
+            # The window still hides on a close request.
+            p.command("op hide", r"^OP hide ok")
+            check(p.state()["visible"] is False, name + ": the window did not hide")
+            p.command("exit 0", r"^EXIT 0")
+            check(p.wait_exit() == 0, name + ": exit")
+            said = [l for l in p.stderr if UNAVAILABLE in l]
+            check(len(said) == 1, "%s: said %d times: %s" % (name, len(said), said))
+
+        # An XEmbed tray without a watcher: the icon goes there, and to the watcher once one comes.
+        start_trayer()
+        p = Probe(program, "--tray", env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
+        p.wait_line(r"^TRAY_CREATED")
+        wait_for(embedded_icons, "the XEmbed icon")
+        host = stand_in("stand_in_tray_host", bus)
+        host.wait_line(r"^REGISTERED ")
+        wait_for(lambda: not embedded_icons(), "the XEmbed icon to leave for the StatusNotifier host")
+        host.stop()
+        wait_for(embedded_icons, "the XEmbed icon to come back without the host")
+        check(not [l for l in p.stderr if UNAVAILABLE in l], "said unavailable with a tray there: %s" % p.stderr)
+        p.stop()
+
+
 def missing_runtime_dialog(program):
     root = os.environ.get("UMBRA_TEST_ROOT", tempfile.mkdtemp())
     empty = tempfile.mkdtemp(dir=root)

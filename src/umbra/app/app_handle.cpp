@@ -72,6 +72,7 @@ TrayIconBuilder& TrayIconBuilder::on_tray_icon_event(TrayIconEventHandler handle
 Result<TrayIcon> TrayIconBuilder::build() {
   TraySpec spec;
   spec.id = id_;
+  spec.title = manager_->context().config.product_name;
   if (icon_) spec.icon = *icon_;
   if (menu_) spec.menu = menu_->id();
   spec.menu_on_left_click = menu_on_left_click_;

@@ -30,6 +30,7 @@ struct MenuItemSpec {
 
 struct TraySpec {
   std::string id;
+  std::string title;  // the application's name, where the platform shows one
   Image icon;
   std::optional<MenuId> menu;
   bool menu_on_left_click = true;

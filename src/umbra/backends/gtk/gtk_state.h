@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "umbra/app/backend.h"
+#include "umbra/backends/gtk/dbus_menu.h"
+#include "umbra/backends/gtk/status_notifier_item.h"
 #include "umbra/backends/gtk/theme_portal.h"
 
 namespace umbra {
@@ -45,7 +47,9 @@ struct WindowEntry {
 
 struct MenuItemEntry {
   GtkState* state = nullptr;
-  std::string id;               // the framework's id, sent with each activation
+  std::string id;  // the framework's id, sent with each activation
+  std::string text;
+  bool enabled = true;
   GtkWidget* widget = nullptr;  // our own reference: safe to release after its menu is gone
 };
 
@@ -58,12 +62,19 @@ struct TrayEntry {
   GtkState* state = nullptr;
   TrayId id = 0;
   std::string spec_id;
+  std::string title;
+  Image picture;  // the caller's RGBA bytes, kept by the caller
+  std::optional<MenuId> menu;
+  bool menu_on_left_click = true;
+  // Shown through a StatusNotifierWatcher when the session bus has one...
+  std::unique_ptr<StatusNotifierItem> item;
+  std::unique_ptr<DbusMenu> item_menu;
+  // ...and as an XEmbed icon otherwise.
   GtkStatusIcon* icon = nullptr;
   GdkPixbuf* pixbuf = nullptr;  // borrows the caller's RGBA bytes
   GtkWidget* plug =
       nullptr;  // the icon's own widget in the notification area, for pointer crossing
-  std::optional<MenuId> menu;
-  bool menu_on_left_click = true;
+  bool told_unavailable = false;
 };
 
 // Following the desktop's light or dark setting (system_theme.h).
@@ -89,6 +100,7 @@ struct GtkState {
   std::map<MenuItemId, std::unique_ptr<MenuItemEntry>> menu_items;
   std::map<MenuId, MenuEntry> menus;
   std::map<TrayId, std::unique_ptr<TrayEntry>> trays;
+  bool status_notifier_taken = false;  // one item per process: its object path is fixed
   // One web context per storage place: contexts own the network process and the scheme.
   std::map<std::string, WebKitWebContext*> contexts;
 

@@ -3,9 +3,10 @@
 
 namespace umbra {
 
-// An XEmbed notification-area icon. Clicks are reported from the raw button
-// events (GTK's own signals fire on the press); the menu opens on the
-// release, after the click has been delivered.
+// A notification-area icon: a StatusNotifierItem (with its menu over
+// dbusmenu) while the session bus has a StatusNotifierWatcher, an XEmbed
+// icon otherwise. When neither can show it, one line on standard error says
+// so; the icon still comes up if a notification area appears later.
 Result<TrayId> make_tray(GtkState& state, const TraySpec& spec);
 void release_tray(GtkState& state, TrayId tray);
 void release_all_trays(GtkState& state);
