@@ -339,6 +339,98 @@ def tray_left_click_raises_and_right_click_menu_quits(program, artifacts):
         check(code == 0, "\"Salir\" ended the program with %d" % code)
 
 
+def stand_in(s, name, *args):
+    from private_bus import stand_in as start_stand_in
+    p = start_stand_in(name, s.bus, *args, timeout=180.0)
+    s.procs.append(p.proc)
+    return p
+
+
+def window_icon_argb(s, win):
+    """The window's _NET_WM_ICON as A, R, G, B bytes, width and height first."""
+    out = s.run(["xprop", "-id", str(win), "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"]).stdout
+    values = [int(v) for v in out.split("=", 1)[1].replace("\n", " ").split(",")]
+    w, h = values[0], values[1]
+    return w, h, b"".join(v.to_bytes(4, "big") for v in values[2:2 + w * h]).hex()
+
+
+@case
+def tray_through_a_status_notifier_host(program, artifacts):
+    import json
+    import re
+    with Session(program, window_manager=True, session_bus=True) as s:
+        host = stand_in(s, "stand_in_tray_host")
+        p = s.launch()
+        win = s.main_window()
+        m = host.wait_line(r"^REGISTERED (\S+) (\S+)$")[1]
+        service = m.group(1)
+        props = json.loads(host.command("props", r"^REPLY (.*)").group(1))[0]
+        w, h, icon = window_icon_argb(s, win)
+        check((w, h) == (32, 32) and props["IconPixmap"] == [[32, 32, icon]],
+              "the tray picture is not the default window icon")
+        check(props["Status"] == "Active" and props["Title"] == "Nalvio" and props["ToolTip"][2] == "Nalvio",
+              "status and title: %s" % {k: props[k] for k in ("Status", "Title", "ToolTip")})
+        check(props["ItemIsMenu"] is False, "the host would open the menu on a left click")
+        layout = json.loads(host.command("layout", r"^REPLY (.*)").group(1))
+        items = [(i[0], i[1]["label"]) for i in layout[1][2]]
+        check(items == [(1, "Abrir Nalvio"), (2, "Salir")], "menu %s" % items)
+        for trigger in ("item Activate ii [5, 5]", "menu Event isvu [1, \"clicked\", 0, 0]"):
+            hide_through_window_manager(s, win)
+            host.command(trigger, r"^REPLY")
+            wait_for(lambda: s.is_viewable(win), "%s to raise the window" % trigger)
+        hide_through_window_manager(s, win)
+        host.command("menu Event isvu [2, \"clicked\", 0, 0]", r"^(REPLY|ERROR)")
+        code = s.wait_exit(p)
+        check(code == 0, "\"Salir\" ended the program with %d" % code)
+        host.wait_line(r"^UNREGISTERED " + re.escape(service))
+
+
+@case
+def closed_window_comes_back_where_it_was(program, artifacts):
+    with Session(program, window_manager=True, tray=True, session_bus=True) as s:
+        p = s.launch()
+        win = s.main_window()
+        icon = tray_icon(s)
+        frame = lambda: {k: int(s.geometry(win)[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                                                "Width", "Height")}
+        s.run(["wmctrl", "-i", "-r", hex(win), "-e", "0,50,60,1100,700"])
+        want = {"Absolute upper-left X": 50, "Absolute upper-left Y": 60, "Width": 1100, "Height": 700}
+        wait_for(lambda: frame() == want, "the window manager to move the window")
+
+        def open_item():
+            click(s, icon, 3)
+            menu = wait_for(lambda: [w for w in s.search(["--name", ""]) if w not in (win, icon)
+                                     and "_NET_WM_WINDOW_TYPE_POPUP_MENU" in s.xprop(w, "_NET_WM_WINDOW_TYPE")],
+                            "the tray menu")[0]
+            g = s.geometry(menu)
+            s.xdotool("mousemove", str(int(g["Absolute upper-left X"]) + int(g["Width"]) // 2),
+                      str(int(g["Absolute upper-left Y"]) + int(g["Height"]) // 4))
+            time.sleep(0.3)
+            s.xdotool("click", "1")
+
+        triggers = [
+            ("a later launch", lambda: check(s.wait_exit(s.launch()) == 0, "the later launch failed")),
+            ("a left click on the XEmbed icon", lambda: click(s, icon, 1)),
+            ("\"Abrir Nalvio\" in the XEmbed menu", open_item),
+        ]
+        for what, trigger in triggers:
+            hide_through_window_manager(s, win)
+            trigger()
+            wait_for(lambda: s.is_viewable(win), what + " to raise the window")
+            check(frame() == want, "after %s the window is at %s" % (what, frame()))
+
+        # The desktop's StatusNotifier host comes: the same through it.
+        host = stand_in(s, "stand_in_tray_host")
+        host.wait_line(r"^REGISTERED ")
+        for trigger in ("item Activate ii [5, 5]", "menu Event isvu [1, \"clicked\", 0, 0]"):
+            hide_through_window_manager(s, win)
+            host.command(trigger, r"^REPLY")
+            wait_for(lambda: s.is_viewable(win), trigger + " to raise the window")
+            check(frame() == want, "after %s the window is at %s" % (trigger, frame()))
+        p.send_signal(signal.SIGTERM)
+        check(s.wait_exit(p) == 0, "SIGTERM did not end the program with 0")
+
+
 def main():
     name, program, artifacts = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]
     os.makedirs(artifacts, exist_ok=True)

@@ -27,8 +27,9 @@ wait_for = functools.partial(waiting.wait_for, timeout=HANG_GUARD)
 class Session:
     """A display, a user environment and the processes started in it."""
 
-    def __init__(self, program, window_manager=False, tray=False):
+    def __init__(self, program, window_manager=False, tray=False, session_bus=False):
         self.program = program
+        self.bus = None
         self.root = tempfile.mkdtemp(prefix="nalvio-e2e-")
         self.procs = []
         self.env = dict(os.environ)
@@ -50,6 +51,11 @@ class Session:
             "UBSAN_OPTIONS": "print_stacktrace=1:suppressions=" + os.path.join(
                 os.path.dirname(os.path.abspath(__file__)), "..", "gtk", "ubsan.supp"),
         })
+        if session_bus:
+            # A bus of the session's own, for the stand-in desktop services.
+            from private_bus import PrivateBus
+            self.bus = PrivateBus()
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
         self._start_display()
         if window_manager:
             self.spawn(["openbox", "--sm-disable"], quiet=True)
@@ -146,6 +152,8 @@ class Session:
         if getattr(self, "xvfb", None):
             self.xvfb.kill()
             self.xvfb.wait()
+        if self.bus:
+            self.bus.stop()
         shutil.rmtree(self.root, ignore_errors=True)
 
     def __enter__(self):
