@@ -597,7 +597,8 @@ def tray_through_a_status_notifier_host(program):
             host.command(call, r"^REPLY")
             if event:
                 p.wait_line(r"^TRAY id=probe-1 %s menus=0" % event, mark)
-            p.command("menus", r"^MENUS %d" % menus)
+            wait_for(lambda: p.command("menus", r"^MENUS (\d+)").group(1) == str(menus),
+                     "%d menus open after %s" % (menus, call))
             check(not [l for l in p.snapshot()[mark:] if l.startswith("TRAY") and (event is None or event not in l)],
                   "%s reported more: %s" % (call, p.snapshot()[mark:]))
         sh("xdotool", "key", "Escape")
