@@ -106,6 +106,9 @@ class Backend {
   virtual void show_missing_runtime_dialog(
       const MissingRuntimeDialog& dialog) = 0;  // until dismissed
   virtual int run(BackendSink& sink) = 0;       // the event loop; returns the exit code
+  // Called on the main thread once the loop has ended: takes every window and
+  // tray icon off the screen at once, before the slower clean-up that follows.
+  virtual void withdraw() = 0;
   virtual void request_exit(int code) = 0;
   virtual void post(std::function<void()> task) = 0;
   virtual bool is_main_thread() const = 0;
