@@ -56,6 +56,7 @@ struct WebViewSetup {
   std::string init_script;  // runs at document start in every frame the framework initialised
   std::string data_dir;     // persistent storage (local storage, caches)
   std::string cache_dir;
+  bool keep_storage = true;  // false: nothing is written to disk, nothing outlives the run
   bool devtools = false;
   std::optional<Image> window_icon;  // the application's default window icon, used in place
 };

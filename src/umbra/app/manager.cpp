@@ -171,6 +171,7 @@ static std::string page_url(const WindowSettings& w) {
 }
 
 Status Manager::create_configured_windows() {
+  std::optional<Result<StoragePaths>> storage;
   for (const WindowSettings& w : context_.config.windows) {
     if (!w.create) continue;
     if (!runtime_version_) {
@@ -181,9 +182,19 @@ Status Manager::create_configured_windows() {
     setup.url = page_url(w);
     setup.init_script = bridge_init_script(command_key_);
     setup.window_icon = context_.default_window_icon;
-    StoragePaths paths = storage_paths(context_.config.identifier);
-    setup.data_dir = paths.data_dir;
-    setup.cache_dir = paths.cache_dir;
+    if (!storage) {
+      storage = prepare_storage(context_.config.identifier);
+      // The program runs all the same, but the user should learn why nothing is kept.
+      if (!*storage)
+        std::fprintf(stderr, "umbra: the web view's storage cannot be kept between runs: %s\n",
+                     storage->error().message.c_str());
+    }
+    if (*storage) {
+      setup.data_dir = (**storage).data_dir;
+      setup.cache_dir = (**storage).cache_dir;
+    } else {
+      setup.keep_storage = false;
+    }
 #ifdef NDEBUG
     setup.devtools = w.devtools.value_or(false);
 #else

@@ -7,13 +7,14 @@ namespace umbra {
 WebKitWebContext* web_context_for(GtkState& state, const WindowSettings& settings,
                                   const WebViewSetup& webview) {
   const std::string proxy = settings.proxyUrl.value_or("");
-  const std::string key = settings.incognito ? "incognito\n" + proxy
-                                             : "persistent\n" + webview.data_dir + "\n" +
-                                                   webview.cache_dir + "\n" + proxy;
+  const bool ephemeral = settings.incognito || !webview.keep_storage;
+  const std::string key =
+      ephemeral ? "incognito\n" + proxy
+                : "persistent\n" + webview.data_dir + "\n" + webview.cache_dir + "\n" + proxy;
   if (auto it = state.contexts.find(key); it != state.contexts.end()) return it->second;
 
   WebKitWebsiteDataManager* data = nullptr;
-  if (settings.incognito) {
+  if (ephemeral) {
     data = webkit_website_data_manager_new_ephemeral();
   } else {
     // Empty folders leave WebKit's own defaults under the XDG folders.
