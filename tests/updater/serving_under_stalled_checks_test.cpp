@@ -32,9 +32,7 @@ class OnePage : public umbra::AppFileSource {
     return std::vector<std::uint8_t>(page.begin(), page.end());
   }
   std::vector<umbra::FileView> list_files() const override { return {}; }
-  std::vector<umbra::ContentHash> content_hashes_for(std::string_view) const override {
-    return {};
-  }
+  std::vector<umbra::ContentHash> content_hashes_for(std::string_view) const override { return {}; }
 };
 
 // Answers that arrive on workers, in the order they came.
@@ -84,8 +82,9 @@ TEST(ServingUnderStalledChecks, PageFilesAndQuickCommandsAreAnsweredThenTheCheck
   Answers checks, version;
   std::atomic<int> page_status{0};
   auto call = [&](umbra::TestBackend& b, const std::string& cmd, Answers& into) {
-    umbra::IpcMessage m{Json{{"id", 1}, {"cmd", cmd}, {"args", Json::object()}, {"key", key}}.dump(),
-                        "nalvio://localhost/"};
+    umbra::IpcMessage m{
+        Json{{"id", 1}, {"cmd", cmd}, {"args", Json::object()}, {"key", key}}.dump(),
+        "nalvio://localhost/"};
     b.deliver_ipc(*b.window_by_label("main"), std::move(m), [&into, &b](bool ok, std::string p) {
       into.add(ok, std::move(p));
       b.post([] {});  // wakes the loop

@@ -89,7 +89,9 @@ int GtkBackend::run(BackendSink& sink) {
 void GtkBackend::withdraw() {
   if (!s_->initialised || !is_main_thread()) return;
   for (auto& [id, w] : s_->windows) gtk_widget_hide(GTK_WIDGET(w->window));
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   for (auto& [id, t] : s_->trays) gtk_status_icon_set_visible(t->icon, FALSE);
+  G_GNUC_END_IGNORE_DEPRECATIONS
   // Sent now: no loop runs any more to send it later.
   if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
 }
