@@ -57,14 +57,22 @@ TEST_F(Storage, FoldersComeFromXdgThenHomeThenTheUserDatabase) {
     const char* data;  // expected, under the test's folder
     const char* cache;
   } cases[] = {
-      {"XDG folders", {{"XDG_DATA_HOME", "@/d"}, {"XDG_CACHE_HOME", "@/c"}, {"HOME", "@/h"}},
-       "@/db", "/d", "/c"},
+      {"XDG folders",
+       {{"XDG_DATA_HOME", "@/d"}, {"XDG_CACHE_HOME", "@/c"}, {"HOME", "@/h"}},
+       "@/db",
+       "/d",
+       "/c"},
       {"HOME", {{"HOME", "@/h"}}, "@/db", "/h/.local/share", "/h/.cache"},
       {"relative XDG folders do not count",
-       {{"XDG_DATA_HOME", "d"}, {"XDG_CACHE_HOME", ""}, {"HOME", "@/h"}}, "@/db",
-       "/h/.local/share", "/h/.cache"},
+       {{"XDG_DATA_HOME", "d"}, {"XDG_CACHE_HOME", ""}, {"HOME", "@/h"}},
+       "@/db",
+       "/h/.local/share",
+       "/h/.cache"},
       {"HOME unset: the user database", {}, "@/db", "/db/.local/share", "/db/.cache"},
-      {"HOME relative: the user database", {{"HOME", "h"}}, "@/db", "/db/.local/share",
+      {"HOME relative: the user database",
+       {{"HOME", "h"}},
+       "@/db",
+       "/db/.local/share",
        "/db/.cache"},
   };
   for (const Case& c : cases) {
@@ -106,8 +114,7 @@ TEST_F(Storage, AFolderThatIsNotTheUsersOwnIsRefusedWithItsNameAndTheReason) {
          ::chmod(data.c_str(), 0777);
        },
        root + "/d", ::geteuid(), data, "writable by other users"},
-      {"the data folder is a file", [] {}, file, ::geteuid(), file + "/" + kId,
-       "Not a directory"},
+      {"the data folder is a file", [] {}, file, ::geteuid(), file + "/" + kId, "Not a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,9 +173,8 @@ TEST_F(Storage, AWindowWhoseStorageCannotBeMadeOpensWithoutItAndOneLineSaysWhy) 
   const WebViewSetup& setup = backend->windows.begin()->second.webview;
   EXPECT_FALSE(setup.keep_storage);
   EXPECT_TRUE(setup.data_dir.empty());
-  EXPECT_EQ(err,
-            "umbra: the web view's storage cannot be kept between runs: " + file + "/" + kId +
-                ": Not a directory\n");
+  EXPECT_EQ(err, "umbra: the web view's storage cannot be kept between runs: " + file + "/" + kId +
+                     ": Not a directory\n");
 }
 
 }  // namespace
