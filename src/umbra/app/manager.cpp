@@ -183,11 +183,9 @@ Status Manager::create_configured_windows() {
     setup.init_script = bridge_init_script(command_key_);
     setup.window_icon = context_.default_window_icon;
     if (!storage) {
-      storage = prepare_storage(context_.config.identifier);
-      // The program runs all the same, but the user should learn why nothing is kept.
-      if (!*storage)
-        std::fprintf(stderr, "umbra: the web view's storage cannot be kept between runs: %s\n",
-                     storage->error().message.c_str());
+      // The backend makes the folders; without a home there are none to make.
+      storage = storage_paths(context_.config.identifier);
+      if (!*storage) report_storage_unavailable(storage->error());
     }
     if (*storage) {
       setup.data_dir = (**storage).data_dir;

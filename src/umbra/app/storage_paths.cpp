@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -72,19 +73,27 @@ StorageEnvironment process_storage_environment() {
       return std::nullopt;
     return std::string(found->pw_dir);
   };
-  env.uid = ::geteuid();
   return env;
 }
 
-Result<StoragePaths> prepare_storage(const std::string& identifier, const StorageEnvironment& env) {
+Result<StoragePaths> storage_paths(const std::string& identifier, const StorageEnvironment& env) {
   auto data = base_folder(env, "XDG_DATA_HOME", ".local/share");
   if (!data) return data.error();
   auto cache = base_folder(env, "XDG_CACHE_HOME", ".cache");
   if (!cache) return cache.error();
-  StoragePaths paths{*data + "/" + identifier, *cache + "/" + identifier};
+  return StoragePaths{*data + "/" + identifier, *cache + "/" + identifier};
+}
+
+Status make_storage_folders(const StoragePaths& paths, uid_t uid) {
   for (const std::string* folder : {&paths.data_dir, &paths.cache_dir})
-    if (auto s = make_private_folder(*folder, env.uid); !s) return s.error();
-  return paths;
+    if (!folder->empty())  // left to the web view's own default
+      if (auto s = make_private_folder(*folder, uid); !s) return s;
+  return ok_status();
+}
+
+void report_storage_unavailable(const Error& why) {
+  std::fprintf(stderr, "umbra: the web view's storage cannot be kept between runs: %s\n",
+               why.message.c_str());
 }
 
 }  // namespace umbra

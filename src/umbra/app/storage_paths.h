@@ -24,15 +24,21 @@ struct StorageEnvironment {
   std::function<const char*(const char*)> getenv;
   // The home folder the user database gives, for when HOME is not set.
   std::function<std::optional<std::string>()> user_home;
-  uid_t uid = 0;  // the owner the folders must have
 };
 StorageEnvironment process_storage_environment();
 
+// The two folders, found but not made. Fails only when there is no home
+// folder to put them under.
+Result<StoragePaths> storage_paths(const std::string& identifier,
+                                   const StorageEnvironment& env = process_storage_environment());
+
 // Makes both folders (missing parents too, as 0700) or checks them when they
 // exist: a folder must be a directory of uid's that no one else may write
-// to; one that others may read is made private. The error names the folder
-// and the reason.
-Result<StoragePaths> prepare_storage(const std::string& identifier,
-                                     const StorageEnvironment& env = process_storage_environment());
+// to; one that others may read is made private. An empty path is skipped.
+// The error names the folder and the reason.
+Status make_storage_folders(const StoragePaths& paths, uid_t uid);
+
+// The one line on standard error that says why nothing is kept between runs.
+void report_storage_unavailable(const Error& why);
 
 }  // namespace umbra

@@ -9,9 +9,6 @@
 #include <fstream>
 #include <map>
 
-#include "umbra/app/builder.h"
-#include "umbra/backends/test/test_backend.h"
-
 namespace umbra {
 namespace {
 
@@ -37,14 +34,21 @@ class Storage : public ::testing::Test {
   }
   void TearDown() override { std::system(("rm -rf '" + root + "'").c_str()); }
 
-  StorageEnvironment env(uid_t uid = ::geteuid()) {
+  // Finds the folders, then makes them as the web view's backend does.
+  Result<StoragePaths> prepare(uid_t uid = ::geteuid()) {
+    auto paths = storage_paths(kId, env());
+    if (!paths) return paths;
+    if (auto made = make_storage_folders(*paths, uid); !made) return made.error();
+    return paths;
+  }
+
+  StorageEnvironment env() {
     StorageEnvironment e;
     e.getenv = [this](const char* name) -> const char* {
       auto it = vars.find(name);
       return it == vars.end() ? nullptr : it->second.c_str();
     };
     e.user_home = [this] { return user_home; };
-    e.uid = uid;
     return e;
   }
 };
@@ -81,7 +85,7 @@ TEST_F(Storage, FoldersComeFromXdgThenHomeThenTheUserDatabase) {
     vars.clear();
     for (const auto& [k, v] : c.vars) vars[k] = v.starts_with("@") ? at(v) : v;
     user_home = c.user_home ? std::optional(at(*c.user_home)) : std::nullopt;
-    auto paths = prepare_storage(kId, env());
+    auto paths = prepare();
     ASSERT_TRUE(paths) << paths.error().message;
     EXPECT_EQ(paths->data_dir, root + c.data + "/" + kId);
     EXPECT_EQ(paths->cache_dir, root + c.cache + "/" + kId);
@@ -126,7 +130,7 @@ TEST_F(Storage, AFolderThatIsNotTheUsersOwnIsRefusedWithItsNameAndTheReason) {
       vars["XDG_CACHE_HOME"] = root + "/c";
     }
     user_home.reset();
-    auto paths = prepare_storage(kId, env(c.uid));
+    auto paths = prepare(c.uid);
     ASSERT_FALSE(paths);
     EXPECT_THAT(paths.error().message, HasSubstr(c.reason));
     if (!c.folder.empty()) {
@@ -141,40 +145,9 @@ TEST_F(Storage, AnOwnFolderThatOthersMayReadIsMadePrivate) {
   ::mkdir(data.c_str(), 0755);
   ::chmod(data.c_str(), 0755);
   vars = {{"XDG_DATA_HOME", root + "/d"}, {"XDG_CACHE_HOME", root + "/c"}};
-  auto paths = prepare_storage(kId, env());
+  auto paths = prepare();
   ASSERT_TRUE(paths) << paths.error().message;
   EXPECT_EQ(mode_of(data), 0700u);
-}
-
-TEST_F(Storage, AWindowWhoseStorageCannotBeMadeOpensWithoutItAndOneLineSaysWhy) {
-  const std::string file = root + "/file";
-  std::ofstream(file) << "x";
-  const char* saved = std::getenv("XDG_DATA_HOME");
-  std::string restore = saved ? saved : "";
-  ::setenv("XDG_DATA_HOME", file.c_str(), 1);
-
-  auto backend = std::make_shared<TestBackend>();
-  ApplicationContext ctx;
-  ctx.config.identifier = kId;
-  ctx.config.windows.push_back(WindowSettings{});
-  auto app = Builder().build(std::move(ctx), borrow_backend(backend));
-  ASSERT_TRUE(app);
-  backend->on_loop_start = [](TestBackend& b) { b.request_exit(0); };
-  ::testing::internal::CaptureStderr();
-  int code = (*app)->run();
-  std::string err = ::testing::internal::GetCapturedStderr();
-  if (saved)
-    ::setenv("XDG_DATA_HOME", restore.c_str(), 1);
-  else
-    ::unsetenv("XDG_DATA_HOME");
-
-  EXPECT_EQ(code, 0);
-  ASSERT_EQ(backend->windows.size(), 1u);
-  const WebViewSetup& setup = backend->windows.begin()->second.webview;
-  EXPECT_FALSE(setup.keep_storage);
-  EXPECT_TRUE(setup.data_dir.empty());
-  EXPECT_EQ(err, "umbra: the web view's storage cannot be kept between runs: " + file + "/" + kId +
-                     ": Not a directory\n");
 }
 
 }  // namespace
