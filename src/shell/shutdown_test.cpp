@@ -70,8 +70,8 @@ TEST(Shutdown, EveryWayOutWithCallsInFlightEndsWithItsCode) {
     int code;
   };
   const Case cases[] = {
-      {"the tray's \"Salir\"", [](TestBackend& b, umbra::AppHandle&) { b.deliver_menu_event("quit"); },
-       0},
+      {"the tray's \"Salir\"",
+       [](TestBackend& b, umbra::AppHandle&) { b.deliver_menu_event("quit"); }, 0},
       {"the system's quit", [](TestBackend& b, umbra::AppHandle&) { b.request_exit(0); }, 0},
       {"restart", [](TestBackend&, umbra::AppHandle& app) { app.restart(); }, 0},
       {"a fatal error in a handler",
