@@ -91,7 +91,6 @@ class Manager : public BackendSink {
   Result<Channel> make_channel(WindowId window, const Json& arg);
 
   bool loop_running() const { return phase_ == Phase::Looping; }
-  const std::string& executable() const { return executable_; }
 
  private:
   struct WindowRecord {
