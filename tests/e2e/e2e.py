@@ -88,7 +88,9 @@ def missing_runtime_shows_the_dialog_then_ends_with_101(program, artifacts):
         os.mkdir(empty)
         p = s.launch(env_extra={"WEBKIT_EXEC_PATH": empty})
         dialog = wait_for(lambda: s.search(["--name", "^Error$"]), "the missing-runtime dialog")[0]
-        s.screenshot(os.path.join(artifacts, "missing-runtime-dialog.png"))
+        shot = s.screenshot(os.path.join(artifacts, "missing-runtime-dialog.png"), dialog)
+        # The error icon is drawn: the theme's dialog-error is a red disc, and nothing else there is red.
+        check(red_pixels(s, shot) > 400, "no error icon in the dialog (%d red pixels)" % red_pixels(s, shot))
         check(len(s.search(["--name", "^Error$"])) == 1, "more than one dialog")
         check(not s.search(["--name", "^Nalvio$"]), "a main window exists beside the dialog")
         s.xdotool("windowfocus", "--sync", str(dialog))
@@ -97,6 +99,12 @@ def missing_runtime_shows_the_dialog_then_ends_with_101(program, artifacts):
         err = p.stderr.read().decode(errors="replace")
         check(code == 101, "exit code %d, stderr: %s" % (code, err))
         check("Failed to setup app: " in err, "no start-up failure message: " + err)
+
+
+def red_pixels(s, picture):
+    raw = subprocess.run(["convert", picture, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+    return sum(1 for i in range(0, len(raw) - 2, 3)
+               if raw[i] >= 128 and raw[i + 1] < 90 and raw[i + 2] < 90)
 
 
 def wait_rendered(s, win, shot):
@@ -291,6 +299,22 @@ def another_user_cannot_switch_the_guard_off(program, artifacts):
                 os.rmdir(planted)
             else:
                 os.unlink(planted)
+
+
+@case
+def storage_that_cannot_be_kept_is_reported_and_the_program_runs(program, artifacts):
+    with Session(program) as s:
+        blocker = os.path.join(s.root, "not-a-folder")
+        open(blocker, "w").close()
+        p = s.launch(env_extra={"XDG_DATA_HOME": blocker})
+        s.main_window()
+        check(p.poll() is None, "the program ended")
+        p.send_signal(signal.SIGTERM)
+        check(s.wait_exit(p) == 0, "SIGTERM did not end the program with 0")
+        err = p.stderr.read().decode(errors="replace")
+        line = ("umbra: the web view's storage cannot be kept between runs: %s/app.nalvio.desktop: "
+                "Not a directory\n" % blocker)
+        check(err.count(line) == 1, "no line about the storage:\n" + err)
 
 
 def tray_icon(s):

@@ -5,6 +5,9 @@ Serves files from --root and a few misbehaving routes:
   /status/<code>        that status with an empty body
   /drop                 closes the connection without an answer
   /stall                answers nothing for a minute
+  /trickle              a 200 head, then a body of one byte every 0.2 s, for ever
+  /endless              a 200 head without length, then a body that never ends
+  /huge-length          a 200 head announcing 1 GiB, then the body as /endless
   /nolength/<file>      the file without Content-Length (ends by closing)
   /truncate/<file>      announces the whole file, sends half, closes
   /redirect-dead        302 to a port where nothing listens
@@ -61,6 +64,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return
             shutil.copyfileobj(f, self.wfile, 1 << 20)
 
+    def send_endless(self, extra_headers, pause, piece):
+        try:
+            self.wfile.write(b"HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n" + extra_headers + b"\r\n")
+            self.wfile.flush()
+            while True:
+                if pause:
+                    time.sleep(pause)
+                self.wfile.write(piece)
+                self.wfile.flush()
+        except OSError:
+            pass  # the client went away
+        self.close_connection = True
+
     def do_GET(self):
         self.record()
         path = self.path
@@ -79,6 +95,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
         elif path == "/stall":
             time.sleep(60)
+        elif path == "/trickle":
+            # Slow but never silent: no stall limit ends it, only the client can.
+            self.send_endless(b"", pause=0.2, piece=b" ")
+        elif path in ("/endless", "/huge-length"):
+            self.send_endless(b"Content-Length: 1073741824\r\n" if path == "/huge-length" else b"",
+                              pause=0, piece=b" " * 65536)
         elif path.startswith("/nolength/"):
             self.send_file(path[len("/nolength"):], length=False)
         elif path.startswith("/truncate/"):

@@ -57,6 +57,7 @@ struct WebViewSetup {
   std::string init_script;  // runs at document start in every frame the framework initialised
   std::string data_dir;     // persistent storage (local storage, caches)
   std::string cache_dir;
+  bool keep_storage = true;  // false: nothing is written to disk, nothing outlives the run
   bool devtools = false;
   std::optional<Image> window_icon;  // the application's default window icon, used in place
 };
@@ -107,6 +108,9 @@ class Backend {
   virtual void show_missing_runtime_dialog(
       const MissingRuntimeDialog& dialog) = 0;  // until dismissed
   virtual int run(BackendSink& sink) = 0;       // the event loop; returns the exit code
+  // Called on the main thread once the loop has ended: takes every window and
+  // tray icon off the screen at once, before the slower clean-up that follows.
+  virtual void withdraw() = 0;
   virtual void request_exit(int code) = 0;
   virtual void post(std::function<void()> task) = 0;
   virtual bool is_main_thread() const = 0;

@@ -89,6 +89,16 @@ int GtkBackend::run(BackendSink& sink) {
   return s_->exit_code;
 }
 
+void GtkBackend::withdraw() {
+  if (!s_->initialised || !is_main_thread()) return;
+  for (auto& [id, w] : s_->windows) gtk_widget_hide(GTK_WIDGET(w->window));
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  for (auto& [id, t] : s_->trays) gtk_status_icon_set_visible(t->icon, FALSE);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  // Sent now: no loop runs any more to send it later.
+  if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
+}
+
 void GtkBackend::request_exit(int code) {
   s_->exit_code = code;
   s_->exit_requested = true;

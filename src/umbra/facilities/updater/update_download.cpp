@@ -40,6 +40,7 @@ Result<ByteBuffer> download_update(const std::string& url, const DownloadOptions
   request.headers = options.headers;
   request.accept = "application/octet-stream";
   request.timeout = options.timeout;
+  request.stop = options.stop;
 
   ByteBuffer buffer;
   std::optional<std::uint64_t> length;
@@ -67,6 +68,7 @@ Result<ByteBuffer> download_update(const std::string& url, const DownloadOptions
   };
 
   HttpOutcome out = http_get(request, policy, on_head, on_body);
+  if (out.cancelled) return make_error(*out.error);
   if (out.head && (out.head->status < 200 || out.head->status > 299))
     return make_error(download_status_message(out.head->status));
   if (out_of_memory) return make_error("not enough memory to hold the download");
