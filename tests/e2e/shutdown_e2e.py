@@ -67,8 +67,13 @@ def window_pid(s, win):
     return int(out.split("=")[1]) if "=" in out else None
 
 
+def main_windows(s):
+    # xdotool matches names without regard to case, and the tray icon's own window is "nalvio".
+    return [w for w in s.search(["--name", "^Nalvio$"]) if 'WM_NAME(STRING) = "Nalvio"' in s.xprop(w, "WM_NAME")]
+
+
 def windows_of_others(s, pid):
-    return [w for w in s.search(["--name", "^Nalvio$"]) if window_pid(s, w) != pid]
+    return [w for w in main_windows(s) if window_pid(s, w) != pid]
 
 
 def alive(pid):
@@ -172,7 +177,7 @@ def a_stalled_update_check_ends_each_way_out_promptly(program, artifacts):
             if later.poll() is not None:
                 check(later.returncode == 0, "the later launch ended with %d" % later.returncode)
             else:
-                windows = s.search(["--name", "^Nalvio$"])
+                windows = main_windows(s)
                 check(len(windows) == 1 and window_pid(s, windows[0]) == later.pid,
                       "not the only instance: %r" % windows)
                 later.send_signal(signal.SIGTERM)

@@ -105,7 +105,8 @@ void show_xembed_icon(TrayEntry& t) {
     } else {
       t.icon = gtk_status_icon_new();
     }
-    if (!t.title.empty()) gtk_status_icon_set_title(t.icon, t.title.c_str());
+    // No title here: GTK gives it to the icon's own X window, which would then
+    // share the main window's name. The title is for StatusNotifier hosts.
     g_signal_connect(t.icon, "button-press-event", G_CALLBACK(on_press), &t);
     g_signal_connect(t.icon, "button-release-event", G_CALLBACK(on_release), &t);
     if ((t.plug = status_icon_widget(t.icon))) {
