@@ -94,6 +94,8 @@ class BackendSink {
   virtual void on_tray_event(TrayId tray, const TrayIconEvent& event) = 0;
   virtual void on_scheme_request(WindowId window, std::string url, SchemeResponder respond) = 0;
   virtual void on_ipc_message(WindowId window, IpcMessage message, IpcResponder respond) = 0;
+  // The window's web view committed a new document: the page it showed is gone.
+  virtual void on_page_load(WindowId) {}
 };
 
 class Backend {

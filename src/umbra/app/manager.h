@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "umbra/app/builder.h"
+#include "umbra/bridge/page_loads.h"
 
 namespace umbra {
 
@@ -17,7 +18,8 @@ inline constexpr int kRestartExitCode = 2147483647;
 
 using WindowObserver =
     std::function<void(Manager&, WindowId, const std::string& label, const WindowEvent&)>;
-using ChannelFactory = std::function<Result<Channel>(WindowId, const Json& arg)>;
+using ChannelFactory =
+    std::function<Result<Channel>(WindowId, std::uint64_t page, const Json& arg)>;
 
 class Manager : public BackendSink {
  public:
@@ -39,6 +41,7 @@ class Manager : public BackendSink {
   void on_tray_event(TrayId tray, const TrayIconEvent& event) override;
   void on_scheme_request(WindowId window, std::string url, SchemeResponder respond) override;
   void on_ipc_message(WindowId window, IpcMessage message, IpcResponder respond) override;
+  void on_page_load(WindowId window) override;
 
   // For handles and facilities.
   Backend& backend() { return *backend_; }
@@ -53,6 +56,7 @@ class Manager : public BackendSink {
   std::optional<std::string> window_label(WindowId window);
   std::vector<WindowHandle> windows();
   ResourceTable& resources(WindowId window);
+  PageLoads& page_loads() { return page_loads_; }
 
   void run_on_main(const std::function<void()>& task);
   // Runs task on the main thread; a fatal error in it ends the program like one in a handler.
@@ -70,7 +74,10 @@ class Manager : public BackendSink {
     window_observers_.push_back(std::move(observer));
   }
   void set_channel_factory(ChannelFactory factory) { channel_factory_ = std::move(factory); }
+  // A channel for the page that made the call; the first form is for the
+  // page the window shows now.
   Result<Channel> make_channel(WindowId window, const Json& arg);
+  Result<Channel> make_channel(const Caller& caller, const Json& arg);
 
   bool loop_running() const { return loop_running_; }
 
@@ -111,6 +118,7 @@ class Manager : public BackendSink {
   std::atomic<unsigned> tray_counter_{0};
 
   ChannelFactory channel_factory_;
+  PageLoads page_loads_;
   std::atomic<bool> loop_running_{false};
   std::atomic<bool> loop_ended_{false};
   std::atomic<bool> restart_requested_{false};
