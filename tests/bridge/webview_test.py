@@ -28,6 +28,15 @@ def refused(name):
     return {"ok": False, "error": "Command " + name + " not allowed by ACL"}
 
 
+def invalid(why):
+    return {"ok": False, "error": "invalid command call: " + why}
+
+
+# What every foreign frame reports: no bridge object, no relay handler, no
+# relay taking its messages, no command key passing through its document.
+NO_BRIDGE = {"bridge": "undefined", "handler": False, "taken": False, "key": None}
+
+
 EXPECTED = {
     "bridge_is_frozen": {"ok": True, "value": True},
     "set_title": refused("plugin:window|set_title"),
@@ -43,7 +52,22 @@ EXPECTED = {
     "version": {"ok": True, "value": "1.153.0"},
     "channel_data_unknown": {"ok": False, "error": "channel not found"},
     "channel": {"ok": True, "value": list(range(200))},
-    "remote_iframe": refused("plugin:window|minimize"),
+    "remote_iframe": {"ok": False, "error": "no bridge in this frame"},
+    "frame_remote": NO_BRIDGE,
+    "frame_data": NO_BRIDGE,
+    "frame_srcdoc": NO_BRIDGE,
+    "frame_blob": NO_BRIDGE,
+    "hidden_channel": {"ok": True, "value": {"start": 0, "messages": [{"n": 0}, {"n": 1}, {"n": 2}]}},
+    "oversized_17mb": invalid("message too large"),
+    "oversized_100mb": invalid("message too large"),
+    "oversized_utf8": invalid("message too large"),
+    "not_json": invalid("not JSON"),
+    "not_text": invalid("the message is not text"),
+    "raw_lone_surrogate": invalid("a text holds a lone surrogate"),
+    "escaped_lone_surrogate": invalid("a text holds a lone surrogate"),
+    "surrogate_pair": {"ok": True, "value": "1.153.0"},
+    "reload_channel": None,
+    "after_reload": {"ok": False, "error": "channel not found"},
     "maximized_after": {"ok": True, "value": True},
     "minimize": {"ok": True, "value": None},
     "close": {"ok": True, "value": None},
@@ -86,6 +110,8 @@ def main():
     resize = report.get("resize", {})
     if not (resize.get("ok") and set(resize.get("value", {})) == {"width", "height"}):
         failures.append("resize: no resize event reached the listener: %s" % json.dumps(resize))
+    if "gap_ms" in report:
+        print("largest main-loop gap while large messages were refused: %s ms" % report["gap_ms"]["value"])
     if "bench" in report:
         print("round trip of plugin:app|version: %s" % json.dumps(report["bench"]["value"]))
     for f in failures:
