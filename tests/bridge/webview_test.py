@@ -66,6 +66,7 @@ EXPECTED = {
     "raw_lone_surrogate": invalid("a text holds a lone surrogate"),
     "escaped_lone_surrogate": invalid("a text holds a lone surrogate"),
     "surrogate_pair": {"ok": True, "value": "1.153.0"},
+    "long_address": invalid("the page's address is too long"),
     "reload_channel": None,
     "after_reload": {"ok": False, "error": "channel not found"},
     "maximized_after": {"ok": True, "value": True},

@@ -53,7 +53,7 @@ const char* window_op_name(WindowOp op);
 // How the web view of a new window is set up.
 struct WebViewSetup {
   std::string url;          // absolute URL of the first page
-  std::string init_script;  // runs at document start in every frame the framework initialised
+  std::string init_script;  // runs at document start in every frame of the application's origin
   std::string data_dir;     // persistent storage (local storage, caches)
   std::string cache_dir;
   bool devtools = false;

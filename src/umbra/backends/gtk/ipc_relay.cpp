@@ -33,7 +33,8 @@ void replace_first(std::string& text, std::string_view what, const std::string& 
 constexpr const char* kRelayScript = R"JS((() => {
   'use strict';
   if (location.origin !== @ORIGIN@) return;
-  const LIMIT = @LIMIT@;
+  const LIMIT = @BODY_LIMIT@;
+  const URL_LIMIT = @URL_LIMIT@;
   const handler = window.webkit.messageHandlers.umbraIpc;
   const reply = (id, ok, payload) => document.dispatchEvent(
       new CustomEvent('umbra:ipc-reply', { detail: JSON.stringify({ id, ok, payload }) }));
@@ -79,6 +80,7 @@ constexpr const char* kRelayScript = R"JS((() => {
     if (body.length > LIMIT) return refuse(id, 'message too large');
     if (!body.isWellFormed()) return refuse(id, 'a text holds a lone surrogate');
     if (tooLarge(body)) return refuse(id, 'message too large');
+    if (location.href.length > URL_LIMIT) return refuse(id, "the page's address is too long");
     handler.postMessage({ body, frameUrl: location.href }).then((answer) => {
       let r;
       try { r = JSON.parse(answer); } catch (_) { r = { ok: false, payload: 'malformed answer' }; }
@@ -149,7 +151,8 @@ gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
 std::string relay_script() {
   std::string script = kRelayScript;
   replace_first(script, "@ORIGIN@", Json(std::string(kAppOrigin)).dump());
-  replace_first(script, "@LIMIT@", std::to_string(kMaxIpcBodyBytes));
+  replace_first(script, "@BODY_LIMIT@", std::to_string(kMaxIpcBodyBytes));
+  replace_first(script, "@URL_LIMIT@", std::to_string(kMaxFrameUrlLength));
   return script;
 }
 
