@@ -13,6 +13,8 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# JavaScriptCore's shared_ptr releases, which UBSan's vptr check cannot see.
+UBSAN_SUPP = os.path.join(HERE, "..", "gtk", "ubsan.supp")
 HANG_GUARD = 120
 
 
@@ -90,7 +92,8 @@ def main():
                                        "--directory", os.path.join(HERE, "pages", "remote")],
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         time.sleep(0.5)
-        env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+        env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0",
+                   UBSAN_OPTIONS="print_stacktrace=1:suppressions=" + UBSAN_SUPP)
         run = subprocess.run([probe, "--frame=http://127.0.0.1:%d/frame.html" % port, bench], env=env,
                              capture_output=True, text=True, timeout=HANG_GUARD)
     finally:

@@ -336,8 +336,9 @@ parent.postMessage({ probeFrame: { taken, init: typeof window.__probeInit } }, '
     report = json.loads(m.group(2))
     check(report["taken"] is False, "a relay took the remote frame's message")
     check(report["init"] == "undefined", "the start script ran in the remote frame")
-    check(not any('"id":10' in line for line in p.snapshot()), "the remote frame's message was relayed")
-    check(not any('"id":12' in line for line in p.snapshot()), "a non-text message was relayed")
+    relayed = lambda i: any(re.search(r'^IPC .*"id":%d[,}]' % i, line) for line in p.snapshot())
+    check(not relayed(10), "the remote frame's message was relayed")
+    check(not relayed(12), "a non-text message was relayed")
     p.stop()
 
 
