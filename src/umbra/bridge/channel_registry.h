@@ -4,7 +4,7 @@
 //
 // The page creates a channel with an id of its choosing and passes it as a
 // command argument in the form "__CHANNEL__:<id>". Native code sends on the
-// Channel it gets from Manager::make_channel. Messages are queued per window
+// Channel it gets from Manager::make_channel. Messages are queued per page
 // and channel; when a queue goes from empty to non-empty the page is told
 // with channelReady(id) (page_calls.h), and fetches everything queued with
 // the channel-data command, args {"id": <id>}, answered by
@@ -15,7 +15,8 @@
 // queue outgrows kMaxChannelQueueBytes (its later messages are dropped).
 //
 // A queue belongs to the page load that made it (page numbers: PageLoads):
-// only that page can fetch it, and it ends when the window shows another page.
+// only that page can fetch it, and it ends when the window shows another
+// page or is gone.
 #include <cstdint>
 #include <deque>
 #include <functional>
