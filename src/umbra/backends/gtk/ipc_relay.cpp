@@ -52,7 +52,7 @@ constexpr const char* kRelayScript = R"JS((() => {
       return undefined;
     }
   };
-  // UTF-8 size above LIMIT, counted without encoding and only where it can be.
+  // UTF-8 size above LIMIT, counted without encoding, when the length alone cannot tell.
   const tooLarge = (text) => {
     if (text.length > LIMIT) return true;
     if (text.length * 3 <= LIMIT) return false;
