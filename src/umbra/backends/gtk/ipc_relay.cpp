@@ -80,8 +80,9 @@ constexpr const char* kRelayScript = R"JS((() => {
     if (body.length > LIMIT) return refuse(id, 'message too large');
     if (!body.isWellFormed()) return refuse(id, 'a text holds a lone surrogate');
     if (tooLarge(body)) return refuse(id, 'message too large');
-    if (location.href.length > URL_LIMIT) return refuse(id, "the page's address is too long");
-    handler.postMessage({ body, frameUrl: location.href }).then((answer) => {
+    const frameUrl = location.href;
+    if (frameUrl.length > URL_LIMIT) return refuse(id, "the page's address is too long");
+    handler.postMessage({ body, frameUrl }).then((answer) => {
       let r;
       try { r = JSON.parse(answer); } catch (_) { r = { ok: false, payload: 'malformed answer' }; }
       reply(id, r.ok === true, String(r.payload));
