@@ -82,7 +82,7 @@ constexpr const char* kRelayScript = R"JS((() => {
     if (tooLarge(body)) return refuse(id, 'message too large');
     const frameUrl = location.href;
     if (frameUrl.length > URL_LIMIT) return refuse(id, "the page's address is too long");
-    handler.postMessage({ body, frameUrl }).then((answer) => {
+    handler.postMessage(frameUrl + '\n' + body).then((answer) => {
       let r;
       try { r = JSON.parse(answer); } catch (_) { r = { ok: false, payload: 'malformed answer' }; }
       reply(id, r.ok === true, String(r.payload));

@@ -2,6 +2,7 @@
 
 #include <glib-object.h>
 
+#include <cstring>
 #include <string>
 
 #include "umbra/bridge/ipc_call.h"
@@ -15,16 +16,18 @@ namespace {
 enum Fault { kFine = 0, kNotText = 1, kBodyTooLong = 2, kAddressTooLong = 3, kLoneSurrogate = 4 };
 
 std::string check_source() {
+  const std::string url_limit = std::to_string(kMaxFrameUrlLength);
+  const std::string body_limit = std::to_string(kMaxIpcBodyBytes);
   return "(m) => {\n"
-         "  const b = m.body, u = m.frameUrl;\n"
-         "  if (typeof b !== 'string' || typeof u !== 'string') return 1;\n"
-         "  if (b.length > " +
-         std::to_string(kMaxIpcBodyBytes) +
+         "  if (typeof m !== 'string') return 1;\n"
+         "  const cut = m.indexOf('\\n', 0);\n"
+         "  if (cut < 0 || cut > " +
+         url_limit +
+         ") return cut < 0 ? 1 : 3;\n"
+         "  if (m.length - cut - 1 > " +
+         body_limit +
          ") return 2;\n"
-         "  if (u.length > " +
-         std::to_string(kMaxFrameUrlLength) +
-         ") return 3;\n"
-         "  return b.isWellFormed() && u.isWellFormed() ? 0 : 4;\n"
+         "  return m.isWellFormed() ? 0 : 4;\n"
          "}";
 }
 
@@ -56,20 +59,10 @@ int fault_of(JSCValue* message) {
   return fault;
 }
 
-bool take_text(JSCValue* message, const char* name, std::string& out) {
-  JSCValue* text = jsc_value_object_get_property(message, name);
-  char* utf8 = jsc_value_to_string(text);
-  g_object_unref(text);
-  if (!utf8) return false;
-  out = utf8;
-  g_free(utf8);
-  return true;
-}
-
 }  // namespace
 
 Result<IpcMessage> read_relay_message(JSCValue* value) {
-  if (!value || !jsc_value_is_object(value)) return make_error("malformed message");
+  if (!value) return make_error("malformed message");
   switch (fault_of(value)) {
     case kFine:
       break;
@@ -82,9 +75,16 @@ Result<IpcMessage> read_relay_message(JSCValue* value) {
     default:
       return make_error("malformed message");
   }
+  char* text = jsc_value_to_string(value);
+  if (!text) return make_error("malformed message");
+  const char* cut = std::strchr(text, '\n');
   IpcMessage message;
-  if (!take_text(value, "body", message.body) || !take_text(value, "frameUrl", message.frame_url))
-    return make_error("malformed message");
+  if (cut) {
+    message.frame_url.assign(text, static_cast<std::size_t>(cut - text));
+    message.body.assign(cut + 1);
+  }
+  g_free(text);
+  if (!cut) return make_error("malformed message");
   return message;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// The relay's message as WebKit hands it to the main thread: an object
-// {body: <text>, frameUrl: <text>}. Each text's length is asked of the value
-// itself before any of it is copied, so an oversized message costs the main
-// thread nothing; the body is parsed later, on a worker.
+// The relay's message as WebKit hands it to the main thread: one text, the
+// sending frame's address, a line feed, then the call's body (an address
+// never holds a line feed). Its length is asked of the value itself before
+// any of it is copied, so an oversized message costs the main thread
+// nothing; the body is parsed later, on a worker.
 #include <jsc/jsc.h>
 
 #include <cstddef>

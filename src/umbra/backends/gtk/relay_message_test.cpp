@@ -19,7 +19,7 @@ namespace {
 struct Case {
   std::string script;  // evaluates to the message as the relay posts it
   std::optional<std::string> body;
-  std::string error;  // when no body
+  std::string error_or_frame;  // the frame address taken, or the error without a body
 };
 
 TEST(RelayMessage, TakesTextsWithinTheLimitsAndRefusesTheRest) {
@@ -27,25 +27,26 @@ TEST(RelayMessage, TakesTextsWithinTheLimitsAndRefusesTheRest) {
   const std::string url_limit = std::to_string(kMaxFrameUrlLength);
   const std::string too_large = "invalid command call: message too large";
   const std::string malformed = "malformed message";
+  const std::string own = "nalvio://localhost/";
+  const std::string from_own = "'" + own + "\\n' + ";
   const std::vector<Case> cases = {
-      {R"(({body: '{"id":1}', frameUrl: 'nalvio://localhost/'}))", R"({"id":1})", ""},
-      {R"(({body: 'caf\u00e9 \u{1F600}', frameUrl: 'nalvio://localhost/'}))",
-       "caf\xc3\xa9 \xf0\x9f\x98\x80", ""},
-      {"({body: 'x'.repeat(" + limit + "), frameUrl: 'nalvio://localhost/'})",
-       std::string(kMaxIpcBodyBytes, 'x'), ""},
-      {"({body: 'x'.repeat(" + limit + " + 1), frameUrl: 'nalvio://localhost/'})", std::nullopt,
-       too_large},
-      // The length is looked at before anything else.
-      {"({body: '\\ud800'.repeat(" + limit + " + 1), frameUrl: 'x'})", std::nullopt, too_large},
-      {R"(({body: 'a\ud800b', frameUrl: 'x'}))", std::nullopt,
+      {from_own + R"('{"id":1}')", R"({"id":1})", own},
+      // Only the first line feed separates; the body may hold more.
+      {from_own + R"('caf\u00e9 \u{1F600}\nsecond line')",
+       "caf\xc3\xa9 \xf0\x9f\x98\x80\nsecond line", own},
+      {from_own + "'x'.repeat(" + limit + ")", std::string(kMaxIpcBodyBytes, 'x'), own},
+      {"'u'.repeat(" + url_limit + ") + '\\n{}'", "{}", std::string(kMaxFrameUrlLength, 'u')},
+      {from_own + "'x'.repeat(" + limit + " + 1)", std::nullopt, too_large},
+      // The lengths are looked at before anything else.
+      {from_own + "'\\ud800'.repeat(" + limit + " + 1)", std::nullopt, too_large},
+      {from_own + R"('a\ud800b')", std::nullopt,
        "invalid command call: a text holds a lone surrogate"},
-      {"({body: 'x', frameUrl: 'u'.repeat(" + url_limit + " + 1)})", std::nullopt,
+      {"'u'.repeat(" + url_limit + " + 1) + '\\n{}'", std::nullopt,
        "invalid command call: the page's address is too long"},
-      {"'text'", std::nullopt, malformed},
-      {"({frameUrl: 'x'})", std::nullopt, malformed},
-      {"({body: 7, frameUrl: 'x'})", std::nullopt, malformed},
-      {"({body: new String('x'), frameUrl: 'x'})", std::nullopt, malformed},
-      {"({body: 'x', frameUrl: null})", std::nullopt, malformed},
+      {"'no line feed'", std::nullopt, malformed},
+      {"({body: '{}', frameUrl: 'x'})", std::nullopt, malformed},
+      {"7", std::nullopt, malformed},
+      {"new String('x\\n{}')", std::nullopt, malformed},
   };
   JSCContext* context = jsc_context_new();
   for (const Case& c : cases) {
@@ -57,9 +58,10 @@ TEST(RelayMessage, TakesTextsWithinTheLimitsAndRefusesTheRest) {
     if (c.body) {
       ASSERT_TRUE(message) << message.error().message;
       EXPECT_EQ(message->body, *c.body);
+      EXPECT_EQ(message->frame_url, c.error_or_frame);
     } else {
       ASSERT_FALSE(message);
-      EXPECT_EQ(message.error().message, c.error);
+      EXPECT_EQ(message.error().message, c.error_or_frame);
     }
   }
   g_object_unref(context);
