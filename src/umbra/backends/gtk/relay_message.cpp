@@ -20,6 +20,9 @@ std::string check_source() {
   const std::string body_limit = std::to_string(kMaxIpcBodyBytes);
   return "(m) => {\n"
          "  if (typeof m !== 'string') return 1;\n"
+         "  if (m.length > " +
+         url_limit + " + 1 + " + body_limit +
+         ") return 2;\n"
          "  const cut = m.indexOf('\\n', 0);\n"
          "  if (cut < 0 || cut > " +
          url_limit +

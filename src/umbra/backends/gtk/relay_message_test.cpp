@@ -44,6 +44,7 @@ TEST(RelayMessage, TakesTextsWithinTheLimitsAndRefusesTheRest) {
       {"'u'.repeat(" + url_limit + " + 1) + '\\n{}'", std::nullopt,
        "invalid command call: the page's address is too long"},
       {"'no line feed'", std::nullopt, malformed},
+      {"'x'.repeat(" + url_limit + " + " + limit + " + 2)", std::nullopt, too_large},
       {"({body: '{}', frameUrl: 'x'})", std::nullopt, malformed},
       {"7", std::nullopt, malformed},
       {"new String('x\\n{}')", std::nullopt, malformed},
