@@ -23,7 +23,7 @@
 #include "umbra/assets/app_file_source.h"
 
 #ifndef SHUTDOWN_PROBE_PAGES
-#error SHUTDOWN_PROBE_PAGES must name the folder of the probe's pages
+#error SHUTDOWN_PROBE_PAGES must name the folder that holds the probe pages
 #endif
 
 namespace {

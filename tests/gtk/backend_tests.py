@@ -345,14 +345,10 @@ def ipc_reports_the_real_frame_url(program):
     site = tempfile.mkdtemp()
     with open(os.path.join(site, "frame.html"), "w") as f:
         f.write("""<!DOCTYPE html><script>
-document.addEventListener('umbra:ipc-reply', (e) => {
-  const r = JSON.parse(e.detail);
-  if (r.id === 10) document.dispatchEvent(new CustomEvent('umbra:ipc',
-      { detail: JSON.stringify({ id: 11, kind: 'iframe-reply', ok: r.ok, payload: r.payload }) }));
-});
-document.dispatchEvent(new CustomEvent('umbra:ipc', { detail: JSON.stringify({ id: 10, kind: 'iframe' }) }));
-// Not a text: dropped by the relay.
-document.dispatchEvent(new CustomEvent('umbra:ipc', { detail: { id: 12 } }));
+// Only frames of the application's own origin get the relay and the start script.
+const taken = !document.dispatchEvent(new CustomEvent('umbra:ipc',
+    { detail: JSON.stringify({ id: 10, kind: 'iframe' }), cancelable: true }));
+parent.postMessage({ probeFrame: { taken, init: typeof window.__probeInit } }, '*');
 </script>""")
     import socket
     s = socket.socket()
@@ -371,11 +367,16 @@ document.dispatchEvent(new CustomEvent('umbra:ipc', { detail: { id: 12 } }));
     reply = json.loads(m.group(2))["reply"]
     check(reply["id"] == 1 and reply["ok"] is True and json.loads(reply["payload"])["kind"] == "fetch",
           "round trip answer: %s" % reply)
-    m = p.wait_line(r'^IPC frame=(\S+) body=(\{"id":10,.*)')[1]
-    check(m.group(1) == frame_url, "iframe reported as " + m.group(1))
-    m = p.wait_line(r'^IPC frame=(\S+) body=(\{"id":11,.*)')[1]
-    check(json.loads(m.group(2))["ok"] is True, "the iframe got no answer")
-    check(not any('"id":12' in line for line in p.snapshot()), "a non-text message was relayed")
+    # The frame's report comes through the main page, after anything the
+    # frame itself could have sent.
+    m = p.wait_line(r'^IPC frame=(\S+) body=(\{"id":20,.*)')[1]
+    check(m.group(1) == "nalvio://localhost/", "the frame's report came from " + m.group(1))
+    report = json.loads(m.group(2))
+    check(report["taken"] is False, "a relay took the remote frame's message")
+    check(report["init"] == "undefined", "the start script ran in the remote frame")
+    relayed = lambda i: any(re.search(r'^IPC .*"id":%d[,}]' % i, line) for line in p.snapshot())
+    check(not relayed(10), "the remote frame's message was relayed")
+    check(not relayed(12), "a non-text message was relayed")
     p.stop()
 
 

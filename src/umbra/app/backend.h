@@ -54,7 +54,7 @@ const char* window_op_name(WindowOp op);
 // How the web view of a new window is set up.
 struct WebViewSetup {
   std::string url;          // absolute URL of the first page
-  std::string init_script;  // runs at document start in every frame the framework initialised
+  std::string init_script;  // runs at document start in every frame of the application's origin
   std::string data_dir;     // persistent storage (local storage, caches)
   std::string cache_dir;
   bool keep_storage = true;  // false: nothing is written to disk, nothing outlives the run
@@ -96,6 +96,8 @@ class BackendSink {
   virtual void on_tray_event(TrayId tray, const TrayIconEvent& event) = 0;
   virtual void on_scheme_request(WindowId window, std::string url, SchemeResponder respond) = 0;
   virtual void on_ipc_message(WindowId window, IpcMessage message, IpcResponder respond) = 0;
+  // The window's web view committed a new document: the page it showed is gone.
+  virtual void on_page_load(WindowId) {}
 };
 
 class Backend {

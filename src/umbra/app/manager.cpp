@@ -279,6 +279,10 @@ void Manager::on_ipc_message(WindowId window, IpcMessage message, IpcResponder r
   guarded([&] { dispatch_ipc(*this, window, std::move(message), std::move(respond)); });
 }
 
+void Manager::on_page_load(WindowId window) {
+  guarded([&] { page_loads_.commit(window); });
+}
+
 std::optional<WindowHandle> Manager::window_by_label(std::string_view label) {
   std::lock_guard lock(windows_mu_);
   for (auto& [id, rec] : windows_)
@@ -337,8 +341,12 @@ void Manager::add_tray(TrayId tray, std::optional<Menu> menu, MenuEventHandler m
 }
 
 Result<Channel> Manager::make_channel(WindowId window, const Json& arg) {
+  return make_channel(Caller{window, "", "", page_loads_.current(window)}, arg);
+}
+
+Result<Channel> Manager::make_channel(const Caller& caller, const Json& arg) {
   if (!channel_factory_) return make_error("channels are not available");
-  return channel_factory_(window, arg);
+  return channel_factory_(caller.window, caller.page, arg);
 }
 
 }  // namespace umbra

@@ -12,6 +12,7 @@
 
 #include "umbra/app/builder.h"
 #include "umbra/app/main_thread_calls.h"
+#include "umbra/bridge/page_loads.h"
 
 namespace umbra {
 
@@ -25,7 +26,8 @@ inline constexpr std::chrono::seconds kWorkDrainBound{5};
 
 using WindowObserver =
     std::function<void(Manager&, WindowId, const std::string& label, const WindowEvent&)>;
-using ChannelFactory = std::function<Result<Channel>(WindowId, const Json& arg)>;
+using ChannelFactory =
+    std::function<Result<Channel>(WindowId, std::uint64_t page, const Json& arg)>;
 
 class Manager : public BackendSink {
  public:
@@ -51,6 +53,7 @@ class Manager : public BackendSink {
   void on_tray_event(TrayId tray, const TrayIconEvent& event) override;
   void on_scheme_request(WindowId window, std::string url, SchemeResponder respond) override;
   void on_ipc_message(WindowId window, IpcMessage message, IpcResponder respond) override;
+  void on_page_load(WindowId window) override;
 
   // For handles and facilities.
   Backend& backend() { return *backend_; }
@@ -67,6 +70,7 @@ class Manager : public BackendSink {
   std::optional<std::string> window_label(WindowId window);
   std::vector<WindowHandle> windows();
   ResourceTable& resources(WindowId window);
+  PageLoads& page_loads() { return page_loads_; }
 
   // Runs task on the main thread and waits for it (at once when already
   // there). False when the loop ended first: the task did not run.
@@ -88,7 +92,10 @@ class Manager : public BackendSink {
     window_observers_.push_back(std::move(observer));
   }
   void set_channel_factory(ChannelFactory factory) { channel_factory_ = std::move(factory); }
+  // A channel for the page that made the call; the first form is for the
+  // page the window shows now.
   Result<Channel> make_channel(WindowId window, const Json& arg);
+  Result<Channel> make_channel(const Caller& caller, const Json& arg);
 
   bool loop_running() const { return phase_ == Phase::Looping; }
 
@@ -138,6 +145,7 @@ class Manager : public BackendSink {
 
   ChannelFactory channel_factory_;
   std::atomic<Phase> phase_{Phase::Building};
+  PageLoads page_loads_;
   std::atomic<bool> restart_requested_{false};
   std::once_flag exit_cleanup_once_;
   std::optional<std::string> fatal_message_;

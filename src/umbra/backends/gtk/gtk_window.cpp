@@ -71,6 +71,14 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure* e, gpointer data) {
   return FALSE;
 }
 
+// A committed load replaces the document: whatever the old page set up goes.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto& w = *static_cast<WindowEntry*>(data);
+  WindowId id = w.id;
+  notify_sink(*w.state, [&](BackendSink& sink) { sink.on_page_load(id); });
+}
+
 void on_active(GObject* object, GParamSpec*, gpointer data) {
   emit(*static_cast<WindowEntry*>(data),
        Focused{gtk_window_is_active(GTK_WINDOW(object)) != FALSE});
@@ -239,6 +247,7 @@ Result<WindowId> create_gtk_window(GtkState& state, const WindowSettings& settin
   g_signal_connect(w.window, "notify::is-active", G_CALLBACK(on_active), &w);
   g_signal_connect(w.window, "notify::scale-factor", G_CALLBACK(on_scale), &w);
   g_signal_connect(w.window, "realize", G_CALLBACK(on_realize), &w);
+  g_signal_connect(w.view, "load-changed", G_CALLBACK(on_load_changed), &w);
   if (settings.zoomHotkeysEnabled) {
     g_signal_connect(w.window, "key-press-event", G_CALLBACK(on_zoom_key), &w);
     g_signal_connect(w.view, "scroll-event", G_CALLBACK(on_zoom_wheel), &w);

@@ -234,6 +234,10 @@ void TestBackend::deliver_ipc(WindowId window, IpcMessage message, IpcResponder 
   if (sink_) sink_->on_ipc_message(window, std::move(message), std::move(respond));
 }
 
+void TestBackend::deliver_page_load(WindowId window) {
+  if (sink_) sink_->on_page_load(window);
+}
+
 std::optional<WindowId> TestBackend::window_by_label(const std::string& label) const {
   for (auto& [id, w] : windows)
     if (w.settings.label == label) return id;

@@ -47,6 +47,7 @@ class TestBackend : public Backend {
   void deliver_menu_event(std::string id);
   void deliver_tray_event(TrayId tray, TrayIconEvent event);
   void deliver_ipc(WindowId window, IpcMessage message, IpcResponder respond);
+  void deliver_page_load(WindowId window);
   // Lets the loop run posted work until the predicate holds (for answers from workers).
   void pump_until(const std::function<bool()>& done);
   // Tasks posted and not yet run; may be asked from a pump_until predicate.

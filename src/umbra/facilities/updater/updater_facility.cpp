@@ -90,7 +90,7 @@ class UpdaterFacility final : public Facility {
   Result<ByteBuffer> fetch_verified(Invocation& call, const Update& update) {
     if (!call.args.is_object() || !call.args.contains("onEvent"))
       return make_error("missing required argument `onEvent`");
-    auto channel = call.app.manager().make_channel(call.caller.window, call.args["onEvent"]);
+    auto channel = call.app.manager().make_channel(call.caller, call.args["onEvent"]);
     if (!channel) return channel.error();
     DownloadOptions options;
     auto headers = read_headers(call.args);
