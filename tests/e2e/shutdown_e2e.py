@@ -107,12 +107,14 @@ def choose_salir(s, win):
 
 
 def end_restarted(s, old_pid):
-    """The program the restart started: its window, then SIGTERM to it. Returns its window."""
+    """The program the restart started: SIGTERM to it once its window is there. Returns the
+    window's WM_CLASS, read while the window still exists."""
     new = wait_for(lambda: windows_of_others(s, old_pid), "the restarted program's window")[0]
     pid = window_pid(s, new)
+    wm_class = s.xprop(new, "WM_CLASS")
     os.kill(pid, signal.SIGTERM)
     wait_for(lambda: not alive(pid), "the restarted program to end")
-    return new
+    return wm_class
 
 
 @case
@@ -168,8 +170,7 @@ def a_stalled_update_check_ends_each_way_out_promptly(program, artifacts):
             check(code == 0, "%s ended the program with %d:\n%s" % (way, code, out.stderr()[-3000:]))
             wait_for(lambda: not s.is_viewable(win), "the old window to leave the screen")
             if later is None:
-                new = end_restarted(s, p.pid)
-                wm_class = s.xprop(new, "WM_CLASS")
+                wm_class = end_restarted(s, p.pid)
                 check('"nalvio", "Nalvio"' in wm_class, "the restarted window's class: " + wm_class)
                 continue
             # The later launch was handed over, or it is now the only instance.
