@@ -88,9 +88,11 @@ def missing_runtime_shows_the_dialog_then_ends_with_101(program, artifacts):
         os.mkdir(empty)
         p = s.launch(env_extra={"WEBKIT_EXEC_PATH": empty})
         dialog = wait_for(lambda: s.search(["--name", "^Error$"]), "the missing-runtime dialog")[0]
-        shot = s.screenshot(os.path.join(artifacts, "missing-runtime-dialog.png"), dialog)
+        shot = os.path.join(artifacts, "missing-runtime-dialog.png")
         # The error icon is drawn: the theme's dialog-error is a red disc, and nothing else there is red.
-        check(red_pixels(s, shot) > 400, "no error icon in the dialog (%d red pixels)" % red_pixels(s, shot))
+        # The dialog may map before it has painted, so look again until it has.
+        wait_for(lambda: red_pixels(s, s.screenshot(shot, dialog)) > 400, "the error icon in the dialog",
+                 interval=0.3)
         check(len(s.search(["--name", "^Error$"])) == 1, "more than one dialog")
         check(not s.search(["--name", "^Nalvio$"]), "a main window exists beside the dialog")
         s.xdotool("windowfocus", "--sync", str(dialog))
