@@ -48,6 +48,9 @@ Result<IpcCall> parse_ipc_call(std::string_view body) {
     doc = Json::parse(body.begin(), body.end());
   } catch (const Json::parse_error& e) {
     return make_error(std::string("invalid command call: ") + unparsed_reason(e.what()));
+  } catch (const Json::out_of_range&) {
+    // 1e400 is JSON to the page (Infinity) but no double here.
+    return make_error("invalid command call: a number is out of range");
   }
   if (!doc.is_object()) return make_error("invalid command call: not a JSON object");
 

@@ -55,6 +55,8 @@ TEST(ParseIpcCall, RejectsMalformedBodiesWithAnError) {
       {R"({"id":1,"cmd":"x","args":{"a":"\ud800"}})", "a text holds a lone surrogate"},
       {R"({"id":1,"cmd":"x","args":{"a":"\udc00\ud800"}})", "a text holds a lone surrogate"},
       {R"({"id":1,"cmd":"x","args":{"a":"\ud800x"}})", "a text holds a lone surrogate"},
+      {"4e444044", "a number is out of range"},
+      {R"({"id":1,"cmd":"x","args":{"a":-1e400}})", "a number is out of range"},
       {deep_args, "nested too deeply"},
       {huge, "message too large"},
   };
