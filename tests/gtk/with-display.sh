@@ -31,6 +31,9 @@ export DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1
 export HOME="$root/home" XDG_RUNTIME_DIR="$root/runtime" XDG_DATA_HOME="$root/data"
 export XDG_CACHE_HOME="$root/cache" XDG_CONFIG_HOME="$root/config"
 export UMBRA_TEST_ROOT="$root"
+# Whatever the command makes in the temporary folder goes when the root goes.
+mkdir -p "$root/tmp"
+export TMPDIR="$root/tmp"
 
 # Not exec: the trap must still stop the server.
 set +e

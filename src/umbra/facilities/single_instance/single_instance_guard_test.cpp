@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include "tests/support/temp_folder.h"
+
 namespace umbra {
 namespace {
 
@@ -51,8 +53,8 @@ class Inbox {
 class Guard : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/umbra-sig-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    std::string tmpl = test_support::temp_root() + "/umbra-sig-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
     paths_ = guard_paths(dir_, kId);
   }
