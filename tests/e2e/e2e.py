@@ -86,7 +86,7 @@ def missing_runtime_shows_the_dialog_then_ends_with_101(program, artifacts):
         empty = os.path.join(s.root, "no-runtime")
         os.mkdir(empty)
         p = s.launch(env_extra={"WEBKIT_EXEC_PATH": empty})
-        dialog = wait_for(lambda: s.search(["--name", "^Error$"]), "the missing-runtime dialog")[0]
+        dialog = s.wait_while_running(lambda: s.search(["--name", "^Error$"]), "the missing-runtime dialog")[0]
         s.screenshot(os.path.join(artifacts, "missing-runtime-dialog.png"))
         check(len(s.search(["--name", "^Error$"])) == 1, "more than one dialog")
         check(not s.search(["--name", "^Nalvio$"]), "a main window exists beside the dialog")

@@ -13,8 +13,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display itself and writes its number to the descriptor.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$root/display" >"$root/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number to the descriptor;
+# -noreset keeps it from resetting, and dropping clients that connect meanwhile,
+# whenever its last client leaves.
+Xvfb -displayfd 3 -noreset -screen 0 1920x1080x24 -nolisten tcp 3>"$root/display" >"$root/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 1 600); do
   [ -s "$root/display" ] && break
