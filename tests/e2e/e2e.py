@@ -227,7 +227,8 @@ def a_killed_first_instance_leaves_no_stale_guard(program, artifacts):
 
 def tray_icon(s):
     """The program's icon: the window embedded in the notification area."""
-    trayer = s.search(["--class", "trayer"])[0]
+    # Waited for again: the panel can be unmapped for a moment while it takes the icon.
+    trayer = s.wait_while_running(lambda: s.search(["--class", "trayer"]), "the notification area")[0]
 
     def embedded():
         tree = s.run(["xwininfo", "-children", "-id", str(trayer)]).stdout
