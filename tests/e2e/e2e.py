@@ -197,9 +197,11 @@ def later_launches_hand_over_and_raise_the_first(program, artifacts):
     with Session(program, window_manager=True) as s:
         first = s.launch()
         win = s.main_window()
-        windows_before = sorted(s.search_any(["--name", "^Nalvio$"]))
         for args in ([], ["--flag", "a|b", "file name.txt"]):
             hide_through_window_manager(s, win)
+            # Taken once the close has been handled, so after the tray's set-up
+            # (same main thread), which makes windows of that name too.
+            windows_before = sorted(s.search_any(["--name", "^Nalvio$"]))
             later = s.launch(*args)
             code = s.wait_exit(later)
             check(code == 0, "later launch %r ended with %d" % (args, code))
