@@ -87,7 +87,7 @@ def missing_runtime_shows_the_dialog_then_ends_with_101(program, artifacts):
         empty = os.path.join(s.root, "no-runtime")
         os.mkdir(empty)
         p = s.launch(env_extra={"WEBKIT_EXEC_PATH": empty})
-        dialog = wait_for(lambda: s.search(["--name", "^Error$"]), "the missing-runtime dialog")[0]
+        dialog = s.wait_while_running(lambda: s.search(["--name", "^Error$"]), "the missing-runtime dialog")[0]
         shot = os.path.join(artifacts, "missing-runtime-dialog.png")
         # The error icon is drawn: the theme's dialog-error is a red disc, and nothing else there is red.
         # The dialog may map before it has painted, so look again until it has.
@@ -208,9 +208,11 @@ def later_launches_hand_over_and_raise_the_first(program, artifacts):
     with Session(program, window_manager=True) as s:
         first = s.launch()
         win = s.main_window()
-        windows_before = sorted(s.search_any(["--name", "^Nalvio$"]))
         for args in ([], ["--flag", "a|b", "file name.txt"]):
             hide_through_window_manager(s, win)
+            # Taken once the close has been handled, so after the tray's set-up
+            # (same main thread), which makes windows of that name too.
+            windows_before = sorted(s.search_any(["--name", "^Nalvio$"]))
             later = s.launch(*args)
             code = s.wait_exit(later)
             check(code == 0, "later launch %r ended with %d" % (args, code))
@@ -321,7 +323,8 @@ def storage_that_cannot_be_kept_is_reported_and_the_program_runs(program, artifa
 
 def tray_icon(s):
     """The program's icon: the window embedded in the notification area."""
-    trayer = s.search(["--class", "trayer"])[0]
+    # Waited for again: the panel can be unmapped for a moment while it takes the icon.
+    trayer = s.wait_while_running(lambda: s.search(["--class", "trayer"]), "the notification area")[0]
 
     def embedded():
         tree = s.run(["xwininfo", "-children", "-id", str(trayer)]).stdout

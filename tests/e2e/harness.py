@@ -32,6 +32,7 @@ class Session:
         self.bus = None
         self.root = tempfile.mkdtemp(prefix="nalvio-e2e-")
         self.procs = []
+        self.launched = []
         self.env = dict(os.environ)
         for k in list(self.env):
             if k.startswith(("XDG_", "DBUS_", "WAYLAND")):
@@ -67,10 +68,13 @@ class Session:
 
     def _start_display(self):
         # Xvfb picks a free display itself and writes its number to the pipe,
-        # so that parallel sessions never race for one.
+        # so that parallel sessions never race for one. Without -noreset it
+        # resets whenever its last client leaves (every xdotool call, a killed
+        # program) and drops the clients that connect meanwhile: the program
+        # then ends with "cannot open the display".
         read_end, write_end = os.pipe()
-        p = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
-                              "-nolisten", "tcp"], pass_fds=(write_end,),
+        p = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-screen", "0",
+                              "1920x1080x24", "-nolisten", "tcp"], pass_fds=(write_end,),
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
@@ -95,7 +99,21 @@ class Session:
     def launch(self, *args, env_extra=None, cwd=None):
         env = dict(self.env)
         env.update(env_extra or {})
-        return self.spawn([self.program, *args], env=env, cwd=cwd)
+        p = self.spawn([self.program, *args], env=env, cwd=cwd)
+        self.launched.append(p)
+        return p
+
+    def wait_while_running(self, pred, what):
+        """wait_for, but fails at once when every launched program has ended:
+        nothing of theirs can appear any more."""
+        def ready():
+            value = pred()
+            if not value and self.launched and all(p.poll() is not None for p in self.launched):
+                codes = ", ".join(str(p.returncode) for p in self.launched)
+                raise Failure("the program ended (exit %s) before %s appeared" % (codes, what))
+            return value
+
+        return wait_for(ready, what)
 
     def run(self, argv, **kw):
         return subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=HANG_GUARD, **kw)
@@ -131,7 +149,8 @@ class Session:
 
     def main_window(self, visible=True):
         args = ["--name", "^Nalvio$"]
-        return wait_for(lambda: (self.search(args) if visible else self.search_any(args)), "the window \"Nalvio\"")[0]
+        return self.wait_while_running(lambda: (self.search(args) if visible else self.search_any(args)),
+                                       "the window \"Nalvio\"")[0]
 
     def screenshot(self, path, window="root"):
         self.run(["import", "-window", str(window), path])

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/temp_folder.h"
+
 #ifndef RESTART_PROBE
 #error RESTART_PROBE must name the probe program
 #endif
@@ -27,10 +29,10 @@ std::string read_all(const std::string& path) {
 // Runs the probe with a fresh runtime folder and returns what it and its
 // restarted copy recorded.
 std::string run_probe(const char* mode) {
-  char dir[] = "/tmp/nalvio-restart-XXXXXX";
-  EXPECT_NE(mkdtemp(dir), nullptr);
-  setenv("XDG_RUNTIME_DIR", dir, 1);
-  std::string record = std::string(dir) + "/record";
+  const test_support::TempFolder dir("nalvio-restart");
+  EXPECT_FALSE(dir.path().empty());
+  setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+  std::string record = dir.path() + "/record";
 
   pid_t pid = fork();
   if (pid == 0) {

@@ -11,7 +11,8 @@ Serves files from --root and a few misbehaving routes:
   /nolength/<file>      the file without Content-Length (ends by closing)
   /truncate/<file>      announces the whole file, sends half, closes
   /redirect-dead        302 to a port where nothing listens
-  /redirect-plain       302 to a plain-HTTP address
+  /redirect-plain       302 to /plain/latest.json on a plain-HTTP server beside it,
+                        which listens and logs like this one
 Each request is logged to --log as one JSON line: {"path": ..., "headers": {...}}.
 The chosen port is written to --port-file once the server listens.
 """
@@ -89,8 +90,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.request.shutdown(socket.SHUT_RDWR)
         elif path in ("/redirect-dead", "/redirect-plain"):
             self.send_response(302)
-            scheme = "https" if path == "/redirect-dead" else "http"
-            self.send_header("Location", scheme + "://127.0.0.1:1/latest.json")
+            if path == "/redirect-dead":
+                self.send_header("Location", "https://127.0.0.1:1/latest.json")
+            else:
+                self.send_header("Location", "http://127.0.0.1:%d/plain/latest.json" % self.server.plain_port)
             self.send_header("Content-Length", "0")
             self.end_headers()
         elif path == "/stall":
@@ -109,6 +112,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_file(path)
 
 
+class PlainHandler(Handler):
+    def setup(self):
+        http.server.BaseHTTPRequestHandler.setup(self)
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--root", required=True)
@@ -118,12 +126,17 @@ def main():
     p.add_argument("--log", required=True)
     a = p.parse_args()
 
+    log_lock = threading.Lock()
+    plain = http.server.ThreadingHTTPServer(("127.0.0.1", 0), PlainHandler)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
-    server.handle_error = lambda request, address: None  # refused handshakes are expected
-    server.root = a.root
-    server.log_path = a.log
-    server.log_lock = threading.Lock()
+    for s in (plain, server):
+        s.daemon_threads = True
+        s.handle_error = lambda request, address: None  # refused handshakes are expected
+        s.root = a.root
+        s.log_path = a.log
+        s.log_lock = log_lock
+    server.plain_port = plain.server_address[1]
+    threading.Thread(target=plain.serve_forever, daemon=True).start()
     ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     ctx.load_cert_chain(a.cert, a.key)
     server.socket = ctx.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)

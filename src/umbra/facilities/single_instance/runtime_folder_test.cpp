@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "umbra/facilities/single_instance/as_another_user.h"
+#include "tests/support/temp_folder.h"
 
 namespace umbra {
 namespace {
@@ -17,8 +18,8 @@ namespace fs = std::filesystem;
 class RuntimeFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/umbra-rf-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    std::string tmpl = test_support::temp_root() + "/umbra-rf-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     root_ = tmpl;
     uid_ = ::geteuid();
   }

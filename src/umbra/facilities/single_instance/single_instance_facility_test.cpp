@@ -10,6 +10,7 @@
 #include <iterator>
 #include <thread>
 
+#include "tests/support/temp_folder.h"
 #include "umbra/app/builder.h"
 #include "umbra/backends/test/test_backend.h"
 #include "umbra/facilities/single_instance/runtime_folder.h"
@@ -50,8 +51,8 @@ struct Received {
 class SingleInstanceFacility : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/umbra-sif-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    std::string tmpl = test_support::temp_root() + "/umbra-sif-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
     const char* old = std::getenv("XDG_RUNTIME_DIR");
     if (old) old_xdg_ = old;

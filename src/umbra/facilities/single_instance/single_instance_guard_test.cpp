@@ -20,6 +20,7 @@
 
 #include "umbra/facilities/single_instance/as_another_user.h"
 #include "umbra/facilities/single_instance/runtime_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace umbra {
 namespace {
@@ -55,8 +56,8 @@ class Inbox {
 class Guard : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/umbra-sig-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    std::string tmpl = test_support::temp_root() + "/umbra-sig-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
     paths_ = guard_paths(dir_, kId);
   }

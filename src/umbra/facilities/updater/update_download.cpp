@@ -26,10 +26,16 @@ std::optional<std::uint64_t> parse_content_length(std::string_view text) {
 }
 
 std::string download_status_message(long status) {
-  std::string text = "`Download request failed with status: " + std::to_string(status);
-  if (std::string_view phrase = reason_phrase(status); !phrase.empty())
-    text += " " + std::string(phrase);
-  return text + "`";
+  // Appended piece by piece, not prepended to temporaries: GCC 12 reports a
+  // false -Wrestrict there.
+  std::string text = "`Download request failed with status: ";
+  text += std::to_string(status);
+  if (std::string_view phrase = reason_phrase(status); !phrase.empty()) {
+    text += ' ';
+    text += phrase;
+  }
+  text += '`';
+  return text;
 }
 
 Result<ByteBuffer> download_update(const std::string& url, const DownloadOptions& options,
