@@ -120,7 +120,8 @@ void BM_ServeLargePicture(benchmark::State& state) {
     benchmark::DoNotOptimize(r.body.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPictureSize));
-  state.counters["stream_bytes"] = static_cast<double>(table.files.find(kPictureKey)->data.size());
+  state.counters["stream_bytes"] =
+      static_cast<double>(table.files.find(kPictureKey)->data().size());
 }
 BENCHMARK(BM_ServeLargePicture)
     ->Unit(benchmark::kMicrosecond)
@@ -133,7 +134,7 @@ void BM_BareDecodeLargePicture(benchmark::State& state) {
   std::vector<std::uint8_t> out(kPictureSize);
   for (auto _ : state) {
     std::size_t size = out.size();
-    if (BrotliDecoderDecompress(entry->data.size(), entry->data.data(), &size, out.data()) !=
+    if (BrotliDecoderDecompress(entry->data().size(), entry->data().data(), &size, out.data()) !=
             BROTLI_DECODER_RESULT_SUCCESS ||
         size != kPictureSize) {
       state.SkipWithError("decode failed");
