@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include "umbra/backends/gtk/after_first_load.h"
 #include "umbra/backends/gtk/gtk_state.h"
 #include "umbra/backends/gtk/gtk_window.h"
 #include "umbra/backends/gtk/main_thread.h"
@@ -46,6 +47,7 @@ GtkBackend::GtkBackend() : s_(std::make_unique<GtkState>()) {}
 GtkBackend::~GtkBackend() {
   s_->sink = nullptr;
   for (guint source : s_->sources) g_source_remove(source);
+  drop_after_first_load(*s_);
   if (s_->initialised) {
     destroy_all_windows(*s_);
     release_all_trays(*s_);
@@ -63,7 +65,6 @@ Status GtkBackend::init() {
   // Installed now, so that a signal before the loop starts still ends it cleanly.
   for (int sig : {SIGTERM, SIGINT, SIGHUP})
     s_->sources.push_back(g_unix_signal_add(sig, quit_with_zero, s_.get()));
-  watch_system_theme(*s_);
   return ok_status();
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "umbra/backends/gtk/after_first_load.h"
 #include "umbra/backends/gtk/ipc_relay.h"
 #include "umbra/backends/gtk/system_theme.h"
 #include "umbra/backends/gtk/web_context.h"
@@ -200,6 +201,11 @@ void apply_window_settings(GtkWindow* window, WebKitWebView* view, const WindowS
   }
 }
 
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  // A failed load finishes too.
+  if (event == WEBKIT_LOAD_FINISHED) first_load_finished(*static_cast<WindowEntry*>(data)->state);
+}
+
 void on_theme(GObject*, GParamSpec*, gpointer data) {
   GtkState& state = *static_cast<GtkState*>(data);
   bool dark = gtk_theme_is_dark();
@@ -224,6 +230,8 @@ Result<WindowId> create_gtk_window(GtkState& state, const WindowSettings& settin
   w.zoom_hotkeys = settings.zoomHotkeysEnabled;
   apply_theme(settings.theme);
 
+  // The web view first: creating it starts WebKit's web and network
+  // processes, the longest part of the start, and what follows overlaps them.
   WebKitWebContext* context = web_context_for(state, settings, webview);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   install_page_scripts(state, content, webview.init_script);
@@ -256,11 +264,15 @@ Result<WindowId> create_gtk_window(GtkState& state, const WindowSettings& settin
   WindowId id = w.id;
   state.windows.emplace(id, std::move(entry));
   report_load_finished_if_asked(w.view);
+  g_signal_connect(w.view, "load-changed", G_CALLBACK(on_load_changed), &w);
+  first_load_started(state);
   webkit_web_view_load_uri(w.view, webview.url.c_str());
   if (settings.visible) {
     gtk_widget_show(GTK_WIDGET(w.window));
     if (settings.focus && settings.focusable) gtk_window_present(w.window);
   }
+  // Watched from the first window on: before it, nobody is told of a change.
+  if (!state.theme_handlers[0]) watch_system_theme(state);
   return id;
 }
 

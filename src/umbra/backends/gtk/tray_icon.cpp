@@ -1,6 +1,7 @@
 #include "umbra/backends/gtk/tray_icon.h"
 #include "umbra/backends/gtk/borrowed_pixbuf.h"
 
+#include "umbra/backends/gtk/after_first_load.h"
 #include "umbra/backends/gtk/menus.h"
 #include "umbra/backends/gtk/x11_support.h"
 
@@ -98,6 +99,25 @@ gboolean on_motion(GtkWidget*, GdkEventMotion* e, gpointer data) {
   return FALSE;
 }
 
+// The icon itself: its X window, the notification area's embedding and the
+// pointer signals. Nothing reaches the entry before this has run.
+void show_icon(TrayEntry& t, const Image& img) {
+  if (img.width > 0 && img.height > 0) {
+    t.pixbuf = borrowed_pixbuf(img);
+    t.icon = gtk_status_icon_new_from_pixbuf(t.pixbuf);
+  } else {
+    t.icon = gtk_status_icon_new();
+  }
+  g_signal_connect(t.icon, "button-press-event", G_CALLBACK(on_press), &t);
+  g_signal_connect(t.icon, "button-release-event", G_CALLBACK(on_release), &t);
+  if ((t.plug = status_icon_widget(t.icon))) {
+    g_signal_connect(t.plug, "enter-notify-event", G_CALLBACK(on_crossing), &t);
+    g_signal_connect(t.plug, "leave-notify-event", G_CALLBACK(on_crossing), &t);
+    g_signal_connect(t.plug, "motion-notify-event", G_CALLBACK(on_motion), &t);
+  }
+  gtk_status_icon_set_visible(t.icon, TRUE);
+}
+
 }  // namespace
 
 Result<TrayId> make_tray(GtkState& state, const TraySpec& spec) {
@@ -117,22 +137,14 @@ Result<TrayId> make_tray(GtkState& state, const TraySpec& spec) {
   t.spec_id = spec.id;
   t.menu = spec.menu;
   t.menu_on_left_click = spec.menu_on_left_click;
-  if (has_picture) {
-    t.pixbuf = borrowed_pixbuf(img);
-    t.icon = gtk_status_icon_new_from_pixbuf(t.pixbuf);
-  } else {
-    t.icon = gtk_status_icon_new();
-  }
-  g_signal_connect(t.icon, "button-press-event", G_CALLBACK(on_press), &t);
-  g_signal_connect(t.icon, "button-release-event", G_CALLBACK(on_release), &t);
-  if ((t.plug = status_icon_widget(t.icon))) {
-    g_signal_connect(t.plug, "enter-notify-event", G_CALLBACK(on_crossing), &t);
-    g_signal_connect(t.plug, "leave-notify-event", G_CALLBACK(on_crossing), &t);
-    g_signal_connect(t.plug, "motion-notify-event", G_CALLBACK(on_motion), &t);
-  }
-  gtk_status_icon_set_visible(t.icon, TRUE);
   TrayId id = t.id;
   state.trays.emplace(id, std::move(entry));
+  // The picture's bytes stay the caller's for the icon's life, so the spec's
+  // view of them may be kept until the icon is shown.
+  after_first_load(state, [&state, id, img] {
+    auto it = state.trays.find(id);
+    if (it != state.trays.end() && !it->second->icon) show_icon(*it->second, img);
+  });
   return id;
 }
 
@@ -141,9 +153,11 @@ void release_tray(GtkState& state, TrayId tray) {
   if (it == state.trays.end()) return;
   TrayEntry& t = *it->second;
   if (t.plug) g_signal_handlers_disconnect_by_data(t.plug, &t);
-  g_signal_handlers_disconnect_by_data(t.icon, &t);
-  gtk_status_icon_set_visible(t.icon, FALSE);
-  g_object_unref(t.icon);
+  if (t.icon) {
+    g_signal_handlers_disconnect_by_data(t.icon, &t);
+    gtk_status_icon_set_visible(t.icon, FALSE);
+    g_object_unref(t.icon);
+  }
   if (t.pixbuf) g_object_unref(t.pixbuf);
   state.trays.erase(it);
 }
