@@ -257,6 +257,31 @@ BENCHMARK(BM_ServeEveryRealFile)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
+// The same files through open_file alone: the table's part of serving them.
+void BM_OpenEveryRealFile(benchmark::State& state) {
+  const EmbeddedFileTable table = nalvio::context::make_embedded_file_table();
+  std::vector<std::string_view> keys;
+  std::vector<BareDecode> bare;
+  for (const FileEntry& e : table.files.entries) {
+    keys.push_back(e.key());
+    bare.push_back(bare_decode_of(table, e.key()));
+  }
+  bench::run_paired(
+      state,
+      [&] {
+        for (std::string_view key : keys) benchmark::DoNotOptimize(table.open_file(key));
+      },
+      [&] {
+        for (BareDecode& b : bare) b();
+      },
+      static_cast<std::int64_t>(keys.size()));
+}
+BENCHMARK(BM_OpenEveryRealFile)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
 void BM_MakeEmbeddedFileTable(benchmark::State& state) {
   const std::size_t before = g_allocations.load();
   for (auto _ : state) {
