@@ -18,6 +18,8 @@ function(nalvio_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Tests reach the shared helpers under tests/support from the project root.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   set(labels unit)
   if(T_LABELS)
     set(labels ${T_LABELS})

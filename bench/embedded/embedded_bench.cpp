@@ -8,6 +8,7 @@
 #include <brotli/decode.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <new>
@@ -47,7 +48,12 @@ using nalvio::embedgen::InMemoryFileTable;
 using nalvio::embedgen::WebFile;
 
 std::vector<std::string> fixture_keys() {
-  std::ifstream in(NALVIO_SHARED_DIR "/fixtures/embedded-keys.txt");
+  const char* const path = NALVIO_FIXTURES_DIR "/embedded-keys.txt";
+  std::ifstream in(path);
+  if (!in) {
+    std::fprintf(stderr, "embedded_bench: cannot read the fixture %s\n", path);
+    std::exit(1);
+  }
   std::vector<std::string> keys;
   for (std::string line; std::getline(in, line);) {
     if (!line.empty()) keys.push_back(line);

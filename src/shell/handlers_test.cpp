@@ -24,6 +24,7 @@ TEST(SetupTray, BuildsTwoItemMenuAndIconFromDefaultIcon) {
     const auto& spec = b.trays.begin()->second.spec;
     EXPECT_EQ(spec.id, std::to_string(getpid()) + "-1");
     EXPECT_FALSE(spec.menu_on_left_click);
+    EXPECT_EQ(spec.title, "Nalvio");  // the framework's default: the product name
     EXPECT_EQ(spec.icon.rgba.data(), app.default_window_icon()->rgba.data());
     ASSERT_TRUE(spec.menu.has_value());
     const auto& items = b.menus.at(*spec.menu);

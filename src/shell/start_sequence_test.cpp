@@ -10,6 +10,7 @@
 #include "shell/run.h"
 #include "shell/start_process.h"
 #include "shell/test_app.h"
+#include "tests/support/temp_folder.h"
 #include "umbra/app/manager.h"
 #include "umbra/core/fatal.h"
 
@@ -20,16 +21,16 @@ using umbra::TestBackend;
 
 // One test backend per platform; the test keeps a pointer to inspect it.
 struct TestPlatform {
+  // A runtime folder of its own, so that parallel tests never meet each
+  // other's single-instance guard.
+  test_support::TempFolder runtime{"nalvio-shell-test"};
   StartPlatform platform;
   std::shared_ptr<TestBackend> backend;
   std::function<void(TestBackend&)> configure;
   std::function<void(TestBackend&, umbra::AppHandle&)> script;
 
   TestPlatform() {
-    // A runtime folder of its own, so that parallel tests never meet each
-    // other's single-instance guard.
-    char dir[] = "/tmp/nalvio-shell-test-XXXXXX";
-    if (mkdtemp(dir)) setenv("XDG_RUNTIME_DIR", dir, 1);
+    if (!runtime.path().empty()) setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
     platform.file_table = [] { return context::make_embedded_file_table(); };
     platform.build_context = [](context::EmbeddedFileTable t) {
       return context::build_app_context(std::move(t));

@@ -2,11 +2,15 @@
 // the real grants plus a test facility "e2e", and a test page that runs the
 // cases through the page library and reports what it saw.
 //
-//   bridge_webview_probe --frame=URL [--bench=N]
+//   bridge_webview_probe --frame=URL [--bench=N] [--gap=N]
 // Prints "REPORT <json>" once the page has reported, then ends with 0.
+// --gap=N runs only N rounds of the main-loop gap measurement.
 //   bridge_webview_probe --app-page
 // Shows the web application's own page in an undecorated window, as the
 // program does, and runs until it is killed (for the title bar test).
+#include <glib.h>
+
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -49,6 +53,18 @@ class DirectorySource : public AppFileSource {
   std::string index_;
 };
 
+// The main loop's largest gap: a 5 ms timer on the main thread notes the
+// longest time between two of its ticks since the last reset.
+std::atomic<gint64> g_last_tick{0};
+std::atomic<gint64> g_largest_gap{0};
+
+gboolean tick(gpointer) {
+  const gint64 now = g_get_monotonic_time();
+  const gint64 gap = now - g_last_tick.exchange(now);
+  if (gap > g_largest_gap) g_largest_gap = gap;
+  return G_SOURCE_CONTINUE;
+}
+
 class E2eFacility : public Facility {
  public:
   std::string_view name() const override { return "e2e"; }
@@ -57,11 +73,17 @@ class E2eFacility : public Facility {
       auto it = call.args.find("onEvent");
       auto count = unsigned_arg(call, "count");
       if (it == call.args.end() || !count) return Result<Json>(make_error("stream: bad arguments"));
-      auto channel = call.app.manager().make_channel(call.caller.window, *it);
+      auto channel = call.app.manager().make_channel(call.caller, *it);
       if (!channel) return Result<Json>(channel.error());
       for (std::uint64_t i = 0; i < *count; ++i) channel->send(Json{{"n", i}});
       return Result<Json>(Json(nullptr));
     }
+    if (call.command == "gap_reset") {
+      g_last_tick = g_get_monotonic_time();
+      g_largest_gap = 0;
+      return Result<Json>(Json(nullptr));
+    }
+    if (call.command == "gap") return Result<Json>(Json(g_largest_gap.load() / 1000.0));
     if (call.command == "report") {
       auto it = call.args.find("results");
       std::printf("REPORT %s\n", (it == call.args.end() ? Json(nullptr) : *it)
@@ -84,28 +106,29 @@ std::shared_ptr<const CommandAuthority> authority() {
   CommandGrant grant;
   grant.windows.push_back(*LabelPattern::compile("main"));
   grant.origin = LocalOrigin{};
-  grants["plugin:e2e|report"] = {grant};
-  grants["plugin:e2e|stream"] = {grant};
+  for (const char* command : {"report", "stream", "gap_reset", "gap"})
+    grants[std::string("plugin:e2e|") + command] = {grant};
   return std::make_shared<const CommandAuthority>(nalvio::context::build_permission_catalogue(),
                                                   std::move(grants), DenyTable{},
                                                   CommandScopeTable{}, GlobalScopeTable{}, false);
 }
 
 void replace(std::string& text, const std::string& what, const std::string& with) {
-  auto at = text.find(what);
-  if (at != std::string::npos) text.replace(at, what.size(), with);
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+    text.replace(at, what.size(), with);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string frame, bench = "0";
+  std::string frame, bench = "0", gap = "0";
   bool app_page = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--app-page") app_page = true;
     if (a.rfind("--frame=", 0) == 0) frame = a.substr(8);
     if (a.rfind("--bench=", 0) == 0) bench = a.substr(8);
+    if (a.rfind("--gap=", 0) == 0) gap = a.substr(6);
   }
   auto page = read_file(app_page ? std::string(BRIDGE_WEB_BUILD) + "/index.html"
                                  : std::string(BRIDGE_TEST_PAGES) + "/index.html");
@@ -115,6 +138,7 @@ int main(int argc, char** argv) {
   }
   replace(*page, "@FRAME_URL@", frame);
   replace(*page, "@BENCH@", bench);
+  replace(*page, "@GAP@", gap);
 
   ApplicationContext context;
   context.config.product_name = "Nalvio";
@@ -142,5 +166,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "build failed: %s\n", app.error().message.c_str());
     return 2;
   }
+  g_last_tick = g_get_monotonic_time();
+  g_timeout_add(5, tick, nullptr);
   return (*app)->run();
 }

@@ -15,6 +15,8 @@ BAR_Y = 16          # middle of the 32-pixel bar
 BUTTON_WIDTH = 46   # close, maximize, minimize from the right
 
 
+# JavaScriptCore's shared_ptr releases, which UBSan's vptr check cannot see.
+UBSAN_SUPP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gtk", "ubsan.supp")
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import waiting  # noqa: E402
 from waiting import Failure  # noqa: E402,F401
@@ -65,7 +67,8 @@ def main():
     procs = [subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)]
     try:
         wait_for(lambda: "_NET_SUPPORTING_WM_CHECK" in run("xprop", "-root"), "the window manager")
-        env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+        env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0",
+                   UBSAN_OPTIONS="print_stacktrace=1:suppressions=" + UBSAN_SUPP)
         app = subprocess.Popen([probe, "--app-page"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         procs.append(app)
         win = wait_for(lambda: run("xdotool", "search", "--onlyvisible", "--name", "^Nalvio$").split(), "the window")[0]

@@ -13,6 +13,8 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# JavaScriptCore's shared_ptr releases, which UBSan's vptr check cannot see.
+UBSAN_SUPP = os.path.join(HERE, "..", "gtk", "ubsan.supp")
 HANG_GUARD = 120
 
 
@@ -26,6 +28,15 @@ def free_port():
 
 def refused(name):
     return {"ok": False, "error": "Command " + name + " not allowed by ACL"}
+
+
+def invalid(why):
+    return {"ok": False, "error": "invalid command call: " + why}
+
+
+# What every foreign frame reports: no bridge object, no relay handler, no
+# relay taking its messages, no command key passing through its document.
+NO_BRIDGE = {"bridge": "undefined", "handler": False, "taken": False, "key": None}
 
 
 EXPECTED = {
@@ -43,7 +54,23 @@ EXPECTED = {
     "version": {"ok": True, "value": "1.153.0"},
     "channel_data_unknown": {"ok": False, "error": "channel not found"},
     "channel": {"ok": True, "value": list(range(200))},
-    "remote_iframe": refused("plugin:window|minimize"),
+    "remote_iframe": {"ok": False, "error": "no bridge in this frame"},
+    "frame_remote": NO_BRIDGE,
+    "frame_data": NO_BRIDGE,
+    "frame_srcdoc": NO_BRIDGE,
+    "frame_blob": NO_BRIDGE,
+    "hidden_channel": {"ok": True, "value": {"start": 0, "messages": [{"n": 0}, {"n": 1}, {"n": 2}]}},
+    "oversized_17mb": invalid("message too large"),
+    "oversized_100mb": invalid("message too large"),
+    "oversized_utf8": invalid("message too large"),
+    "not_json": invalid("not JSON"),
+    "not_text": invalid("the message is not text"),
+    "raw_lone_surrogate": invalid("a text holds a lone surrogate"),
+    "escaped_lone_surrogate": invalid("a text holds a lone surrogate"),
+    "surrogate_pair": {"ok": True, "value": "1.153.0"},
+    "long_address": invalid("the page's address is too long"),
+    "reload_channel": None,
+    "after_reload": {"ok": False, "error": "channel not found"},
     "maximized_after": {"ok": True, "value": True},
     "minimize": {"ok": True, "value": None},
     "close": {"ok": True, "value": None},
@@ -65,7 +92,8 @@ def main():
                                        "--directory", os.path.join(HERE, "pages", "remote")],
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         time.sleep(0.5)
-        env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+        env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0",
+                   UBSAN_OPTIONS="print_stacktrace=1:suppressions=" + UBSAN_SUPP)
         run = subprocess.run([probe, "--frame=http://127.0.0.1:%d/frame.html" % port, bench], env=env,
                              capture_output=True, text=True, timeout=HANG_GUARD)
     finally:
@@ -86,6 +114,8 @@ def main():
     resize = report.get("resize", {})
     if not (resize.get("ok") and set(resize.get("value", {})) == {"width", "height"}):
         failures.append("resize: no resize event reached the listener: %s" % json.dumps(resize))
+    if "gap_ms" in report:
+        print("largest main-loop gap while large messages were refused: %s ms" % report["gap_ms"]["value"])
     if "bench" in report:
         print("round trip of plugin:app|version: %s" % json.dumps(report["bench"]["value"]))
     for f in failures:

@@ -3,6 +3,7 @@
 import os
 import re
 import signal
+import subprocess
 import sys
 import time
 
@@ -87,8 +88,12 @@ def missing_runtime_shows_the_dialog_then_ends_with_101(program, artifacts):
         empty = os.path.join(s.root, "no-runtime")
         os.mkdir(empty)
         p = s.launch(env_extra={"WEBKIT_EXEC_PATH": empty})
-        dialog = wait_for(lambda: s.search(["--name", "^Error$"]), "the missing-runtime dialog")[0]
-        s.screenshot(os.path.join(artifacts, "missing-runtime-dialog.png"))
+        dialog = s.wait_while_running(lambda: s.search(["--name", "^Error$"]), "the missing-runtime dialog")[0]
+        shot = os.path.join(artifacts, "missing-runtime-dialog.png")
+        # The error icon is drawn: the theme's dialog-error is a red disc, and nothing else there is red.
+        # The dialog may map before it has painted, so look again until it has.
+        wait_for(lambda: red_pixels(s, s.screenshot(shot, dialog)) > 400, "the error icon in the dialog",
+                 interval=0.3)
         check(len(s.search(["--name", "^Error$"])) == 1, "more than one dialog")
         check(not s.search(["--name", "^Nalvio$"]), "a main window exists beside the dialog")
         s.xdotool("windowfocus", "--sync", str(dialog))
@@ -97,6 +102,12 @@ def missing_runtime_shows_the_dialog_then_ends_with_101(program, artifacts):
         err = p.stderr.read().decode(errors="replace")
         check(code == 101, "exit code %d, stderr: %s" % (code, err))
         check("Failed to setup app: " in err, "no start-up failure message: " + err)
+
+
+def red_pixels(s, picture):
+    raw = subprocess.run(["convert", picture, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+    return sum(1 for i in range(0, len(raw) - 2, 3)
+               if raw[i] >= 128 and raw[i + 1] < 90 and raw[i + 2] < 90)
 
 
 def wait_rendered(s, win, shot):
@@ -200,9 +211,11 @@ def later_launches_hand_over_and_raise_the_first(program, artifacts):
         win = s.main_window()
         # The tray icon comes last in the start: every window of the first instance exists now.
         tray_icon(s)
-        windows_before = sorted(s.search_any(["--name", "^Nalvio$"]))
         for args in ([], ["--flag", "a|b", "file name.txt"]):
             hide_through_window_manager(s, win)
+            # Taken once the close has been handled, so after the tray's set-up
+            # (same main thread), which makes windows of that name too.
+            windows_before = sorted(s.search_any(["--name", "^Nalvio$"]))
             later = s.launch(*args)
             code = s.wait_exit(later)
             check(code == 0, "later launch %r ended with %d" % (args, code))
@@ -228,15 +241,100 @@ def a_killed_first_instance_leaves_no_stale_guard(program, artifacts):
         check(s.wait_exit(second) == 0, "SIGTERM did not end the program with 0")
 
 
+def later_launch_hands_over(s, env):
+    """A first instance and a later launch in one environment: the later one ends with 0 and makes no window."""
+    first = s.spawn([s.program], env=env)
+    s.main_window()
+    later = s.spawn([s.program], env=env)
+    # Unguarded, it would run on as a second instance with a window of its own.
+    code = s.wait_exit(later)
+    check(code == 0, "the later launch ended with %d" % code)
+    first.send_signal(signal.SIGTERM)
+    check(s.wait_exit(first) == 0, "SIGTERM did not end the program with 0")
+    err = first.stderr.read().decode(errors="replace")
+    check("guard unavailable" not in err, "the first instance ran unguarded: " + err)
+
+
+@case
+def the_guard_holds_with_a_long_runtime_folder(program, artifacts):
+    with Session(program) as s:
+        # Far past the 108 bytes a socket's address holds.
+        folder = os.path.join(s.root, "runtime")
+        while len(folder) < 200:
+            folder = os.path.join(folder, "r" * 40)
+            os.mkdir(folder, 0o700)
+        env = dict(s.env, XDG_RUNTIME_DIR=folder)
+        later_launch_hands_over(s, env)
+
+
+ANOTHER_USER = "61234"
+
+
+def as_another_user(*argv):
+    return subprocess.run(["setpriv", "--reuid=" + ANOTHER_USER, "--regid=" + ANOTHER_USER, "--clear-groups",
+                           *argv], capture_output=True, text=True)
+
+
+@case
+def another_user_cannot_switch_the_guard_off(program, artifacts):
+    if os.geteuid() != 0:
+        print("skipped: acting as another user (setpriv --reuid) needs root")
+        return
+    # Where a runtime folder used to be made without XDG_RUNTIME_DIR, open to anyone to plant first.
+    planted = "/tmp/umbra-runtime-%d" % os.geteuid()
+    plants = [("a folder", ["mkdir", "-m", "0755", planted]), ("a link", ["ln", "-s", "/", planted]),
+              ("a file", ["touch", planted])]
+    if os.path.lexists(planted):
+        print("%s exists already (not this test's to remove): tried without planting there" % planted)
+        plants = [("nothing", None)]
+    for what, argv in plants:
+        if argv:
+            r = as_another_user(*argv)
+            check(r.returncode == 0, "another user could not plant %s: %s" % (what, r.stderr))
+        try:
+            with Session(program) as s:
+                env = dict(s.env)
+                del env["XDG_RUNTIME_DIR"]
+                # Nor can another user reach into the user's own folders, where the guard goes instead.
+                r = as_another_user("mkdir", os.path.join(env["XDG_CACHE_HOME"], "planted"))
+                check(r.returncode != 0, "another user could write into the user's cache folder")
+                later_launch_hands_over(s, env)
+        finally:
+            if not argv:
+                pass
+            elif os.path.isdir(planted) and not os.path.islink(planted):
+                os.rmdir(planted)
+            else:
+                os.unlink(planted)
+
+
+@case
+def storage_that_cannot_be_kept_is_reported_and_the_program_runs(program, artifacts):
+    with Session(program) as s:
+        blocker = os.path.join(s.root, "not-a-folder")
+        open(blocker, "w").close()
+        p = s.launch(env_extra={"XDG_DATA_HOME": blocker})
+        s.main_window()
+        check(p.poll() is None, "the program ended")
+        p.send_signal(signal.SIGTERM)
+        check(s.wait_exit(p) == 0, "SIGTERM did not end the program with 0")
+        err = p.stderr.read().decode(errors="replace")
+        line = ("umbra: the web view's storage cannot be kept between runs: %s/app.nalvio.desktop: "
+                "Not a directory\n" % blocker)
+        check(err.count(line) == 1, "no line about the storage:\n" + err)
+
+
 def tray_icon(s):
-    """The program's icon: its own window embedded in the notification area
-    (trayer keeps a 1x1 window of its own there)."""
-    trayer = s.search(["--class", "trayer"])[0]
+    """The program's icon: the window embedded in the notification area (trayer keeps
+    a 1x1 window of its own there)."""
+    # Waited for again: the panel can be unmapped for a moment while it takes the icon.
+    trayer = s.wait_while_running(lambda: s.search(["--class", "trayer"]), "the notification area")[0]
 
     def embedded():
         tree = s.run(["xwininfo", "-tree", "-id", str(trayer)]).stdout
-        ids = [int(m.group(1), 16) for m in re.finditer(r"^\s+(0x[0-9a-f]+) .*\"nalvio\".*\s(\d+)x\d+\+", tree, re.M)
-               if int(m.group(2)) > 1]
+        # A window of a program's own (it has a class), not trayer's, larger than 1x1.
+        ids = [int(m.group(1), 16) for m in re.finditer(r"^\s+(0x[0-9a-f]+) .*: \((\S+) .*\s(\d+)x(\d+)\+", tree, re.M)
+               if m.group(2) != '"trayer"' and int(m.group(3)) > 1 and int(m.group(4)) > 1]
         return [i for i in ids if s.is_viewable(i)]
 
     return wait_for(embedded, "the tray icon to be embedded")[0]
@@ -272,6 +370,98 @@ def tray_left_click_raises_and_right_click_menu_quits(program, artifacts):
         s.xdotool("click", "1")
         code = s.wait_exit(p)
         check(code == 0, "\"Salir\" ended the program with %d" % code)
+
+
+def stand_in(s, name, *args):
+    from private_bus import stand_in as start_stand_in
+    p = start_stand_in(name, s.bus, *args, timeout=180.0)
+    s.procs.append(p.proc)
+    return p
+
+
+def window_icon_argb(s, win):
+    """The window's _NET_WM_ICON as A, R, G, B bytes, width and height first."""
+    out = s.run(["xprop", "-id", str(win), "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"]).stdout
+    values = [int(v) for v in out.split("=", 1)[1].replace("\n", " ").split(",")]
+    w, h = values[0], values[1]
+    return w, h, b"".join(v.to_bytes(4, "big") for v in values[2:2 + w * h]).hex()
+
+
+@case
+def tray_through_a_status_notifier_host(program, artifacts):
+    import json
+    import re
+    with Session(program, window_manager=True, session_bus=True) as s:
+        host = stand_in(s, "stand_in_tray_host")
+        p = s.launch()
+        win = s.main_window()
+        m = host.wait_line(r"^REGISTERED (\S+) (\S+)$")[1]
+        service = m.group(1)
+        props = json.loads(host.command("props", r"^REPLY (.*)").group(1))[0]
+        w, h, icon = window_icon_argb(s, win)
+        check((w, h) == (32, 32) and props["IconPixmap"] == [[32, 32, icon]],
+              "the tray picture is not the default window icon")
+        check(props["Status"] == "Active" and props["Title"] == "Nalvio" and props["ToolTip"][2] == "Nalvio",
+              "status and title: %s" % {k: props[k] for k in ("Status", "Title", "ToolTip")})
+        check(props["ItemIsMenu"] is False, "the host would open the menu on a left click")
+        layout = json.loads(host.command("layout", r"^REPLY (.*)").group(1))
+        items = [(i[0], i[1]["label"]) for i in layout[1][2]]
+        check(items == [(1, "Abrir Nalvio"), (2, "Salir")], "menu %s" % items)
+        for trigger in ("item Activate ii [5, 5]", "menu Event isvu [1, \"clicked\", 0, 0]"):
+            hide_through_window_manager(s, win)
+            host.command(trigger, r"^REPLY")
+            wait_for(lambda: s.is_viewable(win), "%s to raise the window" % trigger)
+        hide_through_window_manager(s, win)
+        host.command("menu Event isvu [2, \"clicked\", 0, 0]", r"^(REPLY|ERROR)")
+        code = s.wait_exit(p)
+        check(code == 0, "\"Salir\" ended the program with %d" % code)
+        host.wait_line(r"^UNREGISTERED " + re.escape(service))
+
+
+@case
+def closed_window_comes_back_where_it_was(program, artifacts):
+    with Session(program, window_manager=True, tray=True, session_bus=True) as s:
+        p = s.launch()
+        win = s.main_window()
+        icon = tray_icon(s)
+        frame = lambda: {k: int(s.geometry(win)[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                                                "Width", "Height")}
+        s.run(["wmctrl", "-i", "-r", hex(win), "-e", "0,50,60,1100,700"])
+        want = {"Absolute upper-left X": 50, "Absolute upper-left Y": 60, "Width": 1100, "Height": 700}
+        wait_for(lambda: frame() == want, "the window manager to move the window")
+
+        def open_item():
+            click(s, icon, 3)
+            menu = wait_for(lambda: [w for w in s.search(["--name", ""]) if w not in (win, icon)
+                                     and "_NET_WM_WINDOW_TYPE_POPUP_MENU" in s.xprop(w, "_NET_WM_WINDOW_TYPE")],
+                            "the tray menu")[0]
+            g = s.geometry(menu)
+            s.xdotool("mousemove", str(int(g["Absolute upper-left X"]) + int(g["Width"]) // 2),
+                      str(int(g["Absolute upper-left Y"]) + int(g["Height"]) // 4))
+            time.sleep(0.3)
+            s.xdotool("click", "1")
+
+        triggers = [
+            ("a later launch", lambda: check(s.wait_exit(s.launch()) == 0, "the later launch failed")),
+            ("a left click on the XEmbed icon", lambda: click(s, icon, 1)),
+            ("\"Abrir Nalvio\" in the XEmbed menu", open_item),
+        ]
+        for what, trigger in triggers:
+            hide_through_window_manager(s, win)
+            trigger()
+            wait_for(lambda: s.is_viewable(win), what + " to raise the window")
+            check(frame() == want, "after %s the window is at %s" % (what, frame()))
+
+        # The desktop's StatusNotifier host comes: the same through it.
+        host = stand_in(s, "stand_in_tray_host")
+        host.wait_line(r"^REGISTERED ")
+        for trigger in ("item Activate ii [5, 5]", "menu Event isvu [1, \"clicked\", 0, 0]"):
+            hide_through_window_manager(s, win)
+            host.command(trigger, r"^REPLY")
+            wait_for(lambda: s.is_viewable(win), trigger + " to raise the window")
+            check(frame() == want, "after %s the window is at %s" % (trigger, frame()))
+        p.send_signal(signal.SIGTERM)
+        check(s.wait_exit(p) == 0, "SIGTERM did not end the program with 0")
 
 
 def main():

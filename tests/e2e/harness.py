@@ -27,10 +27,12 @@ wait_for = functools.partial(waiting.wait_for, timeout=HANG_GUARD)
 class Session:
     """A display, a user environment and the processes started in it."""
 
-    def __init__(self, program, window_manager=False, tray=False):
+    def __init__(self, program, window_manager=False, tray=False, session_bus=False):
         self.program = program
+        self.bus = None
         self.root = tempfile.mkdtemp(prefix="nalvio-e2e-")
         self.procs = []
+        self.launched = []
         self.env = dict(os.environ)
         for k in list(self.env):
             if k.startswith(("XDG_", "DBUS_", "WAYLAND")):
@@ -50,6 +52,11 @@ class Session:
             "UBSAN_OPTIONS": "print_stacktrace=1:suppressions=" + os.path.join(
                 os.path.dirname(os.path.abspath(__file__)), "..", "gtk", "ubsan.supp"),
         })
+        if session_bus:
+            # A bus of the session's own, for the stand-in desktop services.
+            from private_bus import PrivateBus
+            self.bus = PrivateBus()
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
         self._start_display()
         if window_manager:
             self.spawn(["openbox", "--sm-disable"], quiet=True)
@@ -61,10 +68,13 @@ class Session:
 
     def _start_display(self):
         # Xvfb picks a free display itself and writes its number to the pipe,
-        # so that parallel sessions never race for one.
+        # so that parallel sessions never race for one. Without -noreset it
+        # resets whenever its last client leaves (every xdotool call, a killed
+        # program) and drops the clients that connect meanwhile: the program
+        # then ends with "cannot open the display".
         read_end, write_end = os.pipe()
-        p = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
-                              "-nolisten", "tcp"], pass_fds=(write_end,),
+        p = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-screen", "0",
+                              "1920x1080x24", "-nolisten", "tcp"], pass_fds=(write_end,),
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
@@ -89,7 +99,21 @@ class Session:
     def launch(self, *args, env_extra=None, cwd=None):
         env = dict(self.env)
         env.update(env_extra or {})
-        return self.spawn([self.program, *args], env=env, cwd=cwd)
+        p = self.spawn([self.program, *args], env=env, cwd=cwd)
+        self.launched.append(p)
+        return p
+
+    def wait_while_running(self, pred, what):
+        """wait_for, but fails at once when every launched program has ended:
+        nothing of theirs can appear any more."""
+        def ready():
+            value = pred()
+            if not value and self.launched and all(p.poll() is not None for p in self.launched):
+                codes = ", ".join(str(p.returncode) for p in self.launched)
+                raise Failure("the program ended (exit %s) before %s appeared" % (codes, what))
+            return value
+
+        return wait_for(ready, what)
 
     def run(self, argv, **kw):
         return subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=HANG_GUARD, **kw)
@@ -125,7 +149,8 @@ class Session:
 
     def main_window(self, visible=True):
         args = ["--name", "^Nalvio$"]
-        return wait_for(lambda: (self.search(args) if visible else self.search_any(args)), "the window \"Nalvio\"")[0]
+        return self.wait_while_running(lambda: (self.search(args) if visible else self.search_any(args)),
+                                       "the window \"Nalvio\"")[0]
 
     def screenshot(self, path, window="root"):
         self.run(["import", "-window", str(window), path])
@@ -146,6 +171,8 @@ class Session:
         if getattr(self, "xvfb", None):
             self.xvfb.kill()
             self.xvfb.wait()
+        if self.bus:
+            self.bus.stop()
         shutil.rmtree(self.root, ignore_errors=True)
 
     def __enter__(self):

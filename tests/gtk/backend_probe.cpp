@@ -39,8 +39,7 @@ struct Options {
 std::string page(const Options& o) {
   std::string iframe = o.iframe.empty() ? "" : "<iframe src=\"" + o.iframe + "\"></iframe>";
   return R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>probe</title></head><body>
-<h1>probe</h1>)" +
-         iframe + R"(<script>
+<h1>probe</h1><script>
 const call = (id, msg) => new Promise((resolve) => {
   document.addEventListener('umbra:ipc-reply', function on(e) {
     const r = JSON.parse(e.detail);
@@ -50,6 +49,12 @@ const call = (id, msg) => new Promise((resolve) => {
   });
   document.dispatchEvent(new CustomEvent('umbra:ipc', { detail: JSON.stringify(Object.assign({ id }, msg)) }));
 });
+// A test frame reports what of the bridge it found; sent on as call 20.
+addEventListener('message', (e) => {
+  if (e.data && e.data.probeFrame) call(20, Object.assign({ kind: 'iframe' }, e.data.probeFrame));
+});
+// Not a text: answered by the relay itself, never relayed.
+document.dispatchEvent(new CustomEvent('umbra:ipc', { detail: { id: 12 } }));
 (async () => {
   let fetched;
   try {
@@ -76,7 +81,8 @@ const call = (id, msg) => new Promise((resolve) => {
   // A press asks for a window move, as a page's drag region does.
   addEventListener('mousedown', () => call(++n, { kind: 'drag' }));
 })();
-</script></body></html>)";
+</script>)" +
+         iframe + R"(</body></html>)";
 }
 
 // Bytes of a 32 x 32 RGBA disc, kept for the program's whole life like the
@@ -159,6 +165,7 @@ class ProbeSink : public BackendSink {
     if (!menu) return out("TRAY_FAILED " + menu.error().message);
     TraySpec spec;
     spec.id = "probe-1";
+    spec.title = "Nalvio";
     const auto& bytes = icon_bytes();
     spec.icon = Image{std::span<const std::uint8_t>(bytes.data(), bytes.size()), 32, 32};
     spec.menu = *menu;

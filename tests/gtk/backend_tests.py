@@ -22,6 +22,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import waiting  # noqa: E402
 from waiting import Failure, check  # noqa: E402,F401
+from private_bus import PrivateBus, stand_in  # noqa: E402
 
 wait_for = functools.partial(waiting.wait_for, timeout=HANG_GUARD, interval=0.05)
 
@@ -267,6 +268,43 @@ def window_ops_follow_the_request(program):
     p.stop()
 
 
+def hidden_window_comes_back_where_it_was(program):
+    window_manager()
+    p = Probe(program, "--prevent-close")
+    wid = main_window(p)
+    wait_for(lambda: geometry(wid)["mapped"], "the window to map")
+    frame = lambda: {k: geometry(wid)[k] for k in ("x", "y", "w", "h")}
+    cases = [  # (how the window manager is asked to place it, where it must come back)
+        (["xdotool", "windowmove", wid, "50", "60"], {"x": 50, "y": 60, "w": 1280, "h": 800}),
+        (["xdotool", "windowsize", wid, "1000", "700"], {"x": 50, "y": 60, "w": 1000, "h": 700}),
+        (["wmctrl", "-i", "-r", wid, "-e", "0,300,200,1100,650"], {"x": 300, "y": 200, "w": 1100, "h": 650}),
+    ]
+    for place, want in cases:
+        sh(*place)
+        wait_for(lambda: frame() == want, "%s to take effect" % " ".join(place))
+        for back in ("raise", "op show"):
+            sh("wmctrl", "-i", "-c", wid)  # a real close request: the handler hides the window
+            wait_for(lambda: not geometry(wid)["mapped"], "the window to hide")
+            p.command(back, r"^(RAISE|OP show)")
+            wait_for(lambda: geometry(wid)["mapped"], "the window to come back")
+            # The window manager places a window that asks for no position anew, at once.
+            check(frame() == want, "after %s: %s, not %s" % (back, frame(), want))
+
+    # Maximized, it comes back maximized, and still goes back to its size and place after.
+    sh("wmctrl", "-i", "-r", wid, "-b", "add,maximized_vert,maximized_horz")
+    wait_for(lambda: p.state()["maximized"], "the window to maximize")
+    sh("wmctrl", "-i", "-c", wid)
+    wait_for(lambda: not geometry(wid)["mapped"], "the window to hide")
+    p.command("raise", r"^RAISE")
+    wait_for(lambda: geometry(wid)["mapped"], "the window to come back")
+    wait_for(lambda: p.state()["maximized"], "the window to come back maximized")
+    check(frame()["w"] == 1920, "not maximized on the screen: %s" % frame())
+    sh("wmctrl", "-i", "-r", wid, "-b", "remove,maximized_vert,maximized_horz")
+    wait_for(lambda: not p.state()["maximized"], "the window to unmaximize")
+    wait_for(lambda: frame() == {"x": 300, "y": 200, "w": 1100, "h": 650}, "the size and place before maximizing")
+    p.stop()
+
+
 def signals_end_the_loop_with_zero(program):
     for sig in (signal.SIGTERM, signal.SIGINT):
         p = Probe(program)
@@ -307,14 +345,10 @@ def ipc_reports_the_real_frame_url(program):
     site = tempfile.mkdtemp()
     with open(os.path.join(site, "frame.html"), "w") as f:
         f.write("""<!DOCTYPE html><script>
-document.addEventListener('umbra:ipc-reply', (e) => {
-  const r = JSON.parse(e.detail);
-  if (r.id === 10) document.dispatchEvent(new CustomEvent('umbra:ipc',
-      { detail: JSON.stringify({ id: 11, kind: 'iframe-reply', ok: r.ok, payload: r.payload }) }));
-});
-document.dispatchEvent(new CustomEvent('umbra:ipc', { detail: JSON.stringify({ id: 10, kind: 'iframe' }) }));
-// Not a text: dropped by the relay.
-document.dispatchEvent(new CustomEvent('umbra:ipc', { detail: { id: 12 } }));
+// Only frames of the application's own origin get the relay and the start script.
+const taken = !document.dispatchEvent(new CustomEvent('umbra:ipc',
+    { detail: JSON.stringify({ id: 10, kind: 'iframe' }), cancelable: true }));
+parent.postMessage({ probeFrame: { taken, init: typeof window.__probeInit } }, '*');
 </script>""")
     import socket
     s = socket.socket()
@@ -333,11 +367,16 @@ document.dispatchEvent(new CustomEvent('umbra:ipc', { detail: { id: 12 } }));
     reply = json.loads(m.group(2))["reply"]
     check(reply["id"] == 1 and reply["ok"] is True and json.loads(reply["payload"])["kind"] == "fetch",
           "round trip answer: %s" % reply)
-    m = p.wait_line(r'^IPC frame=(\S+) body=(\{"id":10,.*)')[1]
-    check(m.group(1) == frame_url, "iframe reported as " + m.group(1))
-    m = p.wait_line(r'^IPC frame=(\S+) body=(\{"id":11,.*)')[1]
-    check(json.loads(m.group(2))["ok"] is True, "the iframe got no answer")
-    check(not any('"id":12' in line for line in p.snapshot()), "a non-text message was relayed")
+    # The frame's report comes through the main page, after anything the
+    # frame itself could have sent.
+    m = p.wait_line(r'^IPC frame=(\S+) body=(\{"id":20,.*)')[1]
+    check(m.group(1) == "nalvio://localhost/", "the frame's report came from " + m.group(1))
+    report = json.loads(m.group(2))
+    check(report["taken"] is False, "a relay took the remote frame's message")
+    check(report["init"] == "undefined", "the start script ran in the remote frame")
+    relayed = lambda i: any(re.search(r'^IPC .*"id":%d[,}]' % i, line) for line in p.snapshot())
+    check(not relayed(10), "the remote frame's message was relayed")
+    check(not relayed(12), "a non-text message was relayed")
     p.stop()
 
 
@@ -377,6 +416,60 @@ def theme_changes_reach_the_window(program):
         p.wait_line(r"^EVENT theme dark=%s$" % dark, mark)
         check(p.state()["dark"] is (dark == "1"), "state after " + theme)
     p.stop()
+
+
+def page_prefers_dark(probe):
+    """What the page's prefers-color-scheme says, asked through the page itself."""
+    import json
+    mark = len(probe.snapshot())
+    probe.command("eval call(300, { kind: 'scheme', dark: matchMedia('(prefers-color-scheme: dark)').matches })",
+                  r"^EVAL sent")
+    return json.loads(probe.wait_line(r'^IPC frame=\S+ body=(\{"id":300,.*)', mark)[1].group(1))["dark"]
+
+
+def theme_follows_the_portal(program):
+    with PrivateBus() as bus:
+        portal = stand_in("stand_in_portal", bus, "1")
+        p = Probe(program, env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
+        main_window(p)
+        p.wait_line(r"^EVENT theme dark=1$")
+        check(p.state()["dark"] is True, "the portal's dark choice is not the window's")
+        p.wait_line(r'"kind":"width"')  # the page's script runs
+        check(page_prefers_dark(p) is True, "the page does not see the dark choice")
+        cases = [  # (what the portal says, the window's dark state)
+            ("2", False),  # prefer light
+            ("1", True),   # prefer dark
+            ("0", False),  # no preference: GTK's own setting (Adwaita) decides
+        ]
+        for scheme, dark in cases:
+            mark = len(p.snapshot())
+            portal.command("set " + scheme, r"^SET " + scheme)
+            p.wait_line(r"^EVENT theme dark=%d$" % dark, mark)
+            check(p.state()["dark"] is dark, "state after color-scheme %s" % scheme)
+            check(page_prefers_dark(p) is dark, "the page after color-scheme %s" % scheme)
+        # Without a preference from the portal, GTK's settings still count.
+        mark = len(p.snapshot())
+        p.command("desktop-theme Adwaita-dark", r"^THEME set")
+        p.wait_line(r"^EVENT theme dark=1$", mark)
+        p.command("desktop-theme Adwaita", r"^THEME set")
+        p.wait_line(r"^EVENT theme dark=0$", mark)
+        # The portal ends: GTK's settings are all there is.
+        mark = len(p.snapshot())
+        portal.command("set 1", r"^SET 1")
+        p.wait_line(r"^EVENT theme dark=1$", mark)
+        mark = len(p.snapshot())
+        portal.stop()
+        p.wait_line(r"^EVENT theme dark=0$", mark)
+        p.stop()
+
+        # A portal of the first version answers only Read.
+        old = stand_in("stand_in_portal", bus, "1", "--version", "1")
+        p = Probe(program, env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
+        main_window(p)
+        p.wait_line(r"^EVENT theme dark=1$")
+        old.wait_line(r"^READ Read$")
+        p.stop()
+        old.stop()
 
 
 def tray_icon_window():
@@ -450,6 +543,121 @@ def tray_clicks_and_menu(program):
     sh("xdotool", "mousemove", "--window", icon, "8", "8", "click", "1")
     p.wait_line(r"^TRAY id=probe-1 click left up")
     p.stop()
+
+
+def probe_icon_argb():
+    """The probe's icon as a StatusNotifierItem carries it: A, R, G, B per pixel."""
+    out = bytearray()
+    for y in range(32):
+        for x in range(32):
+            dx, dy = x - 16, y - 16
+            out += bytes((255 if dx * dx + dy * dy < 196 else 0, 230, 120, 20))
+    return out.hex()
+
+
+def embedded_icons():
+    """The windows embedded in trayer's notification area, now."""
+    icons = []
+    for t in sh("xdotool", "search", "--class", "trayer", check_rc=False).split():
+        for line in sh("xwininfo", "-tree", "-id", t, check_rc=False).splitlines():
+            m = re.match(r"\s+(0x[0-9a-f]+) .*gtk_backend_probe.*\s(\d+)x(\d+)\+", line)
+            if m and int(m.group(2)) > 1 and "IsViewable" in sh("xwininfo", "-id", m.group(1), check_rc=False):
+                icons.append(m.group(1))
+    return icons
+
+
+def start_trayer():
+    start("trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--heighttype", "pixel",
+          "--height", "32")
+    wait_for(lambda: sh("xdotool", "search", "--class", "trayer", check_rc=False).split(), "trayer")
+
+
+UNAVAILABLE = "tray icon unavailable"
+
+
+def tray_through_a_status_notifier_host(program):
+    import json
+    start_trayer()  # an XEmbed tray as well: the StatusNotifier host comes first
+    with PrivateBus() as bus:
+        host = stand_in("stand_in_tray_host", bus)
+        p = Probe(program, "--tray", env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
+        p.wait_line(r"^TRAY_CREATED")
+        m = host.wait_line(r"^REGISTERED (\S+) (\S+)$")[1]
+        service = m.group(1)
+        check(re.match(r"^org\.kde\.StatusNotifierItem-\d+-\d+$", service) and m.group(2) == "/StatusNotifierItem",
+              "registered as %s %s" % (service, m.group(2)))
+        props = json.loads(host.command("props", r"^REPLY (.*)").group(1))[0]
+        expected = {"Category": "ApplicationStatus", "Status": "Active", "Title": "Nalvio", "Id": "Nalvio",
+                    "IconName": "", "ItemIsMenu": False, "Menu": "/MenuBar",
+                    "IconPixmap": [[32, 32, probe_icon_argb()]], "ToolTip": ["", [], "Nalvio", ""]}
+        for key, want in expected.items():
+            check(props.get(key) == want, "%s: %r" % (key, str(props.get(key))[:200]))
+        check(not embedded_icons(), "an XEmbed icon as well as the StatusNotifier item")
+
+        # What a host reports, as the events of the icon.
+        cases = [  # (the host's call, the event, whether the menu opens)
+            ("item Activate ii [10, 20]", "click left up", 0),
+            ("item SecondaryActivate ii [10, 20]", "click middle up", 0),
+            ("item Scroll is [1, \"vertical\"]", None, 0),
+            ("item ContextMenu ii [10, 20]", "click right up", 1),
+        ]
+        for call, event, menus in cases:
+            mark = len(p.snapshot())
+            host.command(call, r"^REPLY")
+            if event:
+                p.wait_line(r"^TRAY id=probe-1 %s menus=0" % event, mark)
+            wait_for(lambda: p.command("menus", r"^MENUS (\d+)").group(1) == str(menus),
+                     "%d menus open after %s" % (menus, call))
+            check(not [l for l in p.snapshot()[mark:] if l.startswith("TRAY") and (event is None or event not in l)],
+                  "%s reported more: %s" % (call, p.snapshot()[mark:]))
+        sh("xdotool", "key", "Escape")
+        wait_for(lambda: p.command("menus", r"^MENUS (\d+)").group(1) == "0", "the menu to close")
+
+        layout = json.loads(host.command("layout", r"^REPLY (.*)").group(1))
+        check(layout == [1, [0, {"children-display": "submenu"}, [
+            [1, {"label": "Abrir Nalvio", "enabled": True, "visible": True}, []],
+            [2, {"label": "Salir", "enabled": True, "visible": True}, []]]]], "menu layout %s" % layout)
+        bad = host.command("menu GetLayout iias [7, -1, []]", r"^(ERROR|REPLY)")
+        check(bad.group(1) == "ERROR", "a layout for an item that does not exist")
+        mark = len(p.snapshot())
+        host.command("menu Event isvu [1, \"clicked\", 0, 0]", r"^REPLY")
+        p.wait_line(r"^MENU open$", mark)
+        host.command("menu Event isvu [2, \"hovered\", 0, 0]", r"^REPLY")
+        check("MENU quit" not in p.snapshot(), "hovering chose the item")
+        host.command("menu Event isvu [2, \"clicked\", 0, 0]", r"^(REPLY|ERROR)")
+        p.wait_line(r"^MENU quit$", mark)
+        check(p.wait_exit() == 0, "quit from the host's menu")
+        host.wait_line(r"^UNREGISTERED " + re.escape(service))
+        check(not [l for l in p.stderr if UNAVAILABLE in l], "said unavailable: %s" % p.stderr)
+        host.stop()
+
+
+def tray_without_a_host_says_so_once(program):
+    with PrivateBus() as bus:
+        for name, env in (("no session bus", {}), ("no watcher", {"DBUS_SESSION_BUS_ADDRESS": bus.address})):
+            p = Probe(program, "--tray", env=env)
+            p.wait_line(r"^TRAY_CREATED")
+            wait_for(lambda: [l for l in p.stderr if UNAVAILABLE in l], name + ": the line on standard error")
+            # The window still hides on a close request.
+            p.command("op hide", r"^OP hide ok")
+            check(p.state()["visible"] is False, name + ": the window did not hide")
+            p.command("exit 0", r"^EXIT 0")
+            check(p.wait_exit() == 0, name + ": exit")
+            said = [l for l in p.stderr if UNAVAILABLE in l]
+            check(len(said) == 1, "%s: said %d times: %s" % (name, len(said), said))
+
+        # An XEmbed tray without a watcher: the icon goes there, and to the watcher once one comes.
+        start_trayer()
+        p = Probe(program, "--tray", env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
+        p.wait_line(r"^TRAY_CREATED")
+        wait_for(embedded_icons, "the XEmbed icon")
+        host = stand_in("stand_in_tray_host", bus)
+        host.wait_line(r"^REGISTERED ")
+        wait_for(lambda: not embedded_icons(), "the XEmbed icon to leave for the StatusNotifier host")
+        host.stop()
+        wait_for(embedded_icons, "the XEmbed icon to come back without the host")
+        check(not [l for l in p.stderr if UNAVAILABLE in l], "said unavailable with a tray there: %s" % p.stderr)
+        p.stop()
 
 
 def missing_runtime_dialog(program):

@@ -13,8 +13,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display itself and writes its number to the descriptor.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$root/display" >"$root/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number to the descriptor;
+# -noreset keeps it from resetting, and dropping clients that connect meanwhile,
+# whenever its last client leaves.
+Xvfb -displayfd 3 -noreset -screen 0 1920x1080x24 -nolisten tcp 3>"$root/display" >"$root/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 1 600); do
   [ -s "$root/display" ] && break
@@ -31,6 +33,9 @@ export DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1
 export HOME="$root/home" XDG_RUNTIME_DIR="$root/runtime" XDG_DATA_HOME="$root/data"
 export XDG_CACHE_HOME="$root/cache" XDG_CONFIG_HOME="$root/config"
 export UMBRA_TEST_ROOT="$root"
+# Whatever the command makes in the temporary folder goes when the root goes.
+mkdir -p "$root/tmp"
+export TMPDIR="$root/tmp"
 
 # Not exec: the trap must still stop the server.
 set +e

@@ -31,7 +31,7 @@ struct FacilityHost {
                                                "key", umbra::SetupFn{},
                                                std::vector<umbra::WindowEventHandler>{});
     manager->snapshot_args(std::move(args));
-    manager->set_channel_factory([this](umbra::WindowId, const umbra::Json&) {
+    manager->set_channel_factory([this](umbra::WindowId, std::uint64_t, const umbra::Json&) {
       return umbra::Result<umbra::Channel>(umbra::Channel(7, [this](const umbra::Json& m) {
         std::lock_guard lock(mu);
         messages.push_back(m);

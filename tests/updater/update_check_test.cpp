@@ -90,7 +90,8 @@ TEST_F(UpdateCheck, EndpointRulesInOrder) {
        {"/redirect-dead", "/status/404"},
        {"/redirect-dead", "/status/404"},
        "error:"},
-      {"so is a redirect to plain HTTP",
+      // The plain server listens and would log "/plain/latest.json" had it been asked.
+      {"so is a redirect to plain HTTP, which is never followed",
        {"/redirect-plain", "/status/404"},
        {"/redirect-plain", "/status/404"},
        "error:"},

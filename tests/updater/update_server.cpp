@@ -64,16 +64,26 @@ std::string make_temp_dir(const std::string& stem) {
   return t;
 }
 
-MinisignKey::MinisignKey(const std::string& dir) : pub_(dir + "/key.pub"), sec_(dir + "/key.sec") {
-  run("minisign -G -W -p " + pub_ + " -s " + sec_ + " >/dev/null");
+// The secret key lives in memory; it is on disk only while minisign makes or
+// uses it, in a private folder removed at once, so no secret key outlives a test.
+MinisignKey::MinisignKey() {
+  const std::string dir = make_temp_dir("updater-key");
+  run("minisign -G -W -p " + dir + "/key.pub -s " + dir + "/key.sec >/dev/null");
+  pub_ = read_file(dir + "/key.pub");
+  sec_ = read_file(dir + "/key.sec");
+  std::system(("rm -rf " + dir).c_str());
 }
 
 std::string MinisignKey::sign(const std::string& file, bool legacy,
                               const std::string& trusted) const {
+  const std::string dir = make_temp_dir("updater-key");
+  const std::string sec = dir + "/key.sec";
+  write_file(sec, sec_);
   std::string sig = file + ".sig";
-  std::string cmd = "minisign -S -s " + sec_ + " -m " + file + " -x " + sig + (legacy ? " -l" : "");
+  std::string cmd = "minisign -S -s " + sec + " -m " + file + " -x " + sig + (legacy ? " -l" : "");
   if (!trusted.empty()) cmd += " -t '" + trusted + "'";
   run(cmd + " >/dev/null");
+  std::system(("rm -rf " + dir).c_str());
   return base64(read_file(sig));
 }
 
@@ -151,7 +161,7 @@ std::vector<umbra::Json> UpdateServer::take_requests() {
   return out;
 }
 
-Fixture::Fixture() : key(make_temp_dir("updater-key")), other_key(make_temp_dir("updater-key")) {}
+Fixture::Fixture() = default;
 
 Fixture& Fixture::get() {
   static Fixture fixture;

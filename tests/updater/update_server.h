@@ -18,15 +18,15 @@ std::string make_temp_dir(const std::string& stem);
 
 class MinisignKey {
  public:
-  explicit MinisignKey(const std::string& dir);  // makes a passwordless key pair there
+  MinisignKey();  // makes a passwordless key pair
   // Base64 of the public key file, as the updater's settings hold it.
-  std::string pubkey() const { return base64(read_file(pub_)); }
+  std::string pubkey() const { return base64(pub_); }
   // Base64 of the signature file for file (prehashed unless legacy).
   std::string sign(const std::string& file, bool legacy = false,
                    const std::string& trusted = "") const;
 
  private:
-  std::string pub_, sec_;
+  std::string pub_, sec_;  // the key files' contents
 };
 
 class UpdateServer {

@@ -1,7 +1,7 @@
 // The page's update road, run under node against a stand-in for the shell's
 // script interface and a minimal DOM. usage: node update_road_test.mjs WEB_BUILD_DIR
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -11,6 +11,7 @@ const source = readFileSync(join(webBuild, '_app/immutable/chunks/update-road.js
 
 // The road imports the shell interface by its origin path; point it at the stand-in.
 const dir = mkdtempSync(join(tmpdir(), 'update-road-'));
+process.on('exit', () => rmSync(dir, { recursive: true, force: true }));
 writeFileSync(join(dir, 'fake-api.js'), `
 export const calls = [];
 export const state = { desktop: true, check: null, download: null };

@@ -12,8 +12,11 @@
 namespace nalvio::context {
 namespace {
 
+// The key list of the full web build, kept as the project's own test data.
+const char* const kKeysFile = NALVIO_FIXTURES_DIR "/embedded-keys.txt";
+
 std::vector<std::string> fixture_keys() {
-  std::ifstream in(NALVIO_SHARED_DIR "/fixtures/embedded-keys.txt");
+  std::ifstream in(kKeysFile);
   std::vector<std::string> keys;
   for (std::string line; std::getline(in, line);) {
     if (!line.empty()) keys.push_back(line);
@@ -39,6 +42,7 @@ const embedgen::InMemoryFileTable* fixture_table() {
 class FixtureTable : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(std::ifstream(kKeysFile).good()) << "cannot read the fixture " << kKeysFile;
     ASSERT_EQ(keys_.size(), 404u);
     ASSERT_NE(fixture_table(), nullptr);
   }

@@ -8,7 +8,9 @@
 //          a "]" right after the opening bracket (or its negation) is literal
 //   \c     the character c itself
 //
-// Matching works on bytes: labels are compared byte for byte, case included.
+// Characters are those of the UTF-8 text ("?" takes "é" whole; ranges compare
+// code points); a byte that is not part of well-formed UTF-8 counts as one
+// character of its own. Case is significant.
 #include <memory>
 #include <string>
 #include <string_view>

@@ -47,7 +47,20 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"[ab]*", "bz", true},
         // Escapes make wildcard characters literal.
         MatchCase{"a\\*", "a*", true}, MatchCase{"a\\*", "ab", false},
-        MatchCase{"[\\]]", "]", true}));
+        MatchCase{"[\\]]", "]", true},
+        // Characters, not bytes: "é" is one character of two bytes, "日" one of three.
+        MatchCase{"?", "\u00e9", true}, MatchCase{"??", "\u00e9", false},
+        MatchCase{"v?", "v\u65e5", true}, MatchCase{"???", "\u65e5\u672c", false},
+        MatchCase{"*\u00e9", "caf\u00e9", true}, MatchCase{"caf?", "caf\u00e9", true},
+        MatchCase{"[\u00e9e]", "\u00e9", true}, MatchCase{"[!\u00e9]", "\u00e9", false},
+        MatchCase{"[!\u00e9]", "e", true}, MatchCase{"[a-\u00fc]", "\u00e9", true},
+        MatchCase{"[a-\u00fc]", "\u65e5", false}, MatchCase{"\\\u00e9*", "\u00e9x", true},
+        MatchCase{"*\u672c*", "\u65e5\u672c\u8a9e", true},
+        MatchCase{"\U0001F600?", "\U0001F600x", true},
+        // A stray byte is a character of its own and equals only itself.
+        MatchCase{"?", "\xff", true}, MatchCase{"??", "\xc3", false},
+        MatchCase{"a?", "a\xe6\x97", false}, MatchCase{"a??", "a\xe6\x97", true},
+        MatchCase{"[\xff]", "\xff", true}, MatchCase{"[\xff]", "\u00ff", false}));
 
 TEST(LabelPattern, RejectsMalformedPatterns) {
   for (const char* bad : {"[abc", "w[", "[!", "[z-a]", "trailing\\", "[\\"}) {

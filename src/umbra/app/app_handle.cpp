@@ -6,8 +6,14 @@ namespace umbra {
 
 // --- WindowHandle: window operations run on the main thread; from a worker
 // the caller waits for them.
+namespace {
+
+Error loop_ended() { return make_error("the event loop has ended"); }
+
+}  // namespace
+
 Status WindowHandle::op(WindowOp op) {
-  Status result = ok_status();
+  Status result = loop_ended();
   manager_->run_on_main([&] { result = manager_->backend().window_op(id_, op); });
   return result;
 }
@@ -17,7 +23,7 @@ Status WindowHandle::unminimize() { return op(WindowOp::Unminimize); }
 Status WindowHandle::set_focus() { return op(WindowOp::SetFocus); }
 
 Result<WindowState> WindowHandle::state() {
-  Result<WindowState> result = make_error("window is gone");
+  Result<WindowState> result = loop_ended();
   manager_->run_on_main([&] { result = manager_->backend().window_state(id_); });
   return result;
 }
@@ -28,7 +34,7 @@ void WindowHandle::eval(std::string script) {
   if (m->backend().is_main_thread()) {
     m->backend().eval_script(id, std::move(script));
   } else {
-    m->backend().post([m, id, script = std::move(script)]() mutable {
+    m->post([m, id, script = std::move(script)]() mutable {
       m->backend().eval_script(id, std::move(script));
     });
   }
@@ -72,10 +78,11 @@ TrayIconBuilder& TrayIconBuilder::on_tray_icon_event(TrayIconEventHandler handle
 Result<TrayIcon> TrayIconBuilder::build() {
   TraySpec spec;
   spec.id = id_;
+  spec.title = manager_->context().config.product_name;
   if (icon_) spec.icon = *icon_;
   if (menu_) spec.menu = menu_->id();
   spec.menu_on_left_click = menu_on_left_click_;
-  Result<TrayId> made = make_error("");
+  Result<TrayId> made = loop_ended();
   manager_->run_on_main([&] { made = manager_->backend().create_tray(spec); });
   if (!made) return made.error();  // the menu is released with the builder
   manager_->add_tray(*made, std::move(menu_), std::move(menu_handler_), std::move(icon_handler_),
@@ -100,7 +107,7 @@ std::vector<WindowHandle> AppHandle::webview_windows() { return manager_->window
 Result<MenuItem> AppHandle::menu_item(std::string id, std::string text, bool enabled,
                                       std::optional<std::string> accelerator) {
   MenuItemSpec spec{std::move(id), std::move(text), enabled, std::move(accelerator)};
-  Result<MenuItemId> made = make_error("");
+  Result<MenuItemId> made = loop_ended();
   manager_->run_on_main([&] { made = manager_->backend().create_menu_item(spec); });
   if (!made) return made.error();
   return MenuItem(*manager_, *made);
@@ -109,7 +116,7 @@ Result<MenuItem> AppHandle::menu_item(std::string id, std::string text, bool ena
 Result<Menu> AppHandle::menu(std::vector<MenuItem> items) {
   std::vector<MenuItemId> ids;
   for (auto& i : items) ids.push_back(i.id());
-  Result<MenuId> made = make_error("");
+  Result<MenuId> made = loop_ended();
   manager_->run_on_main([&] { made = manager_->backend().create_menu(ids); });
   if (!made) return made.error();
   return Menu(*manager_, *made, std::move(items));
@@ -119,7 +126,10 @@ void AppHandle::exit(int code) { manager_->request_exit(code); }
 void AppHandle::restart() { manager_->request_restart(); }
 void AppHandle::exit_now(int code) { manager_->exit_now(code); }
 void AppHandle::post(std::function<void()> task) { manager_->post_guarded(std::move(task)); }
-void AppHandle::run_on_main(const std::function<void()>& task) { manager_->run_on_main(task); }
+bool AppHandle::run_on_main(const std::function<void()>& task) {
+  return manager_->run_on_main(task);
+}
+std::stop_token AppHandle::stop_token() const { return manager_->stop_token(); }
 void AppHandle::spawn(std::function<void()> task) { manager_->workers().spawn(std::move(task)); }
 ResourceTable& AppHandle::resources(WindowId window) { return manager_->resources(window); }
 

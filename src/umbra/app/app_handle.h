@@ -4,6 +4,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -143,8 +144,11 @@ class AppHandle {
   [[noreturn]] void exit_now(int code);
 
   void post(std::function<void()> task);
-  // Runs task on the main thread and waits for it (at once when already there).
-  void run_on_main(const std::function<void()>& task);
+  // Runs task on the main thread and waits for it (at once when already
+  // there). False when the event loop ended before it could run.
+  bool run_on_main(const std::function<void()>& task);
+  // Asked to stop when the application ends: slow work watches it and gives up.
+  std::stop_token stop_token() const;
   void spawn(std::function<void()> task);
   ResourceTable& resources(WindowId window);
 

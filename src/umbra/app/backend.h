@@ -30,6 +30,7 @@ struct MenuItemSpec {
 
 struct TraySpec {
   std::string id;
+  std::string title;  // the application's name, where the platform shows one
   Image icon;
   std::optional<MenuId> menu;
   bool menu_on_left_click = true;
@@ -53,9 +54,10 @@ const char* window_op_name(WindowOp op);
 // How the web view of a new window is set up.
 struct WebViewSetup {
   std::string url;          // absolute URL of the first page
-  std::string init_script;  // runs at document start in every frame the framework initialised
+  std::string init_script;  // runs at document start in every frame of the application's origin
   std::string data_dir;     // persistent storage (local storage, caches)
   std::string cache_dir;
+  bool keep_storage = true;  // false: nothing is written to disk, nothing outlives the run
   bool devtools = false;
   std::optional<Image> window_icon;  // the application's default window icon, used in place
 };
@@ -94,6 +96,8 @@ class BackendSink {
   virtual void on_tray_event(TrayId tray, const TrayIconEvent& event) = 0;
   virtual void on_scheme_request(WindowId window, std::string url, SchemeResponder respond) = 0;
   virtual void on_ipc_message(WindowId window, IpcMessage message, IpcResponder respond) = 0;
+  // The window's web view committed a new document: the page it showed is gone.
+  virtual void on_page_load(WindowId) {}
 };
 
 class Backend {
@@ -106,6 +110,9 @@ class Backend {
   virtual void show_missing_runtime_dialog(
       const MissingRuntimeDialog& dialog) = 0;  // until dismissed
   virtual int run(BackendSink& sink) = 0;       // the event loop; returns the exit code
+  // Called on the main thread once the loop has ended: takes every window and
+  // tray icon off the screen at once, before the slower clean-up that follows.
+  virtual void withdraw() = 0;
   virtual void request_exit(int code) = 0;
   virtual void post(std::function<void()> task) = 0;
   virtual bool is_main_thread() const = 0;

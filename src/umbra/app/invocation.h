@@ -16,6 +16,7 @@ struct Caller {
   WindowId window = 0;
   std::string window_label;
   std::string webview_label;
+  std::uint64_t page = 0;  // the page load the call came from (PageLoads)
 };
 
 // A page callback that receives ordered messages (for example download progress).

@@ -1,23 +1,29 @@
 #include "umbra/app/manager.h"
 
-#include <spawn.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <future>
 
 #include "umbra/app/bridge.h"
 #include "umbra/app/missing_runtime_dialog.h"
+#include "umbra/app/own_executable.h"
 #include "umbra/app/storage_paths.h"
 #include "umbra/assets/serve_app_request.h"
 #include "umbra/core/app_origin.h"
 #include "umbra/core/fatal.h"
 
-extern char** environ;
-
 namespace umbra {
+namespace {
+
+[[noreturn]] void end_without_cleanup(int code) {
+  std::fprintf(stderr, "umbra: work still running at exit; ending without freeing it\n");
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+}  // namespace
 
 Manager::Manager(ApplicationContext context, std::unique_ptr<Backend> backend,
                  std::string command_key, SetupFn setup,
@@ -26,9 +32,12 @@ Manager::Manager(ApplicationContext context, std::unique_ptr<Backend> backend,
       backend_(std::move(backend)),
       command_key_(std::move(command_key)),
       setup_(std::move(setup)),
-      window_handlers_(std::move(window_handlers)) {}
+      window_handlers_(std::move(window_handlers)),
+      executable_(resolve_own_executable()) {}
 
 Manager::~Manager() {
+  // Nothing a worker can reach is freed before every worker has ended.
+  if (!stop_work()) end_without_cleanup(kFatalExitCode);
   // Trays and menus go before the backend that made them.
   trays_.clear();
 }
@@ -55,30 +64,43 @@ Facility* Manager::facility(std::string_view name) {
 }
 
 int Manager::run() {
-  loop_running_ = true;
+  phase_ = Phase::Looping;
   int code = backend_->run(*this);
-  loop_running_ = false;
-  loop_ended_ = true;
   if (fatal_message_) code = kFatalExitCode;
+  return finish(code);
+}
+
+// Every way out of the loop (an exit request, the system's quit signals, a
+// restart, a fatal error) comes through here.
+int Manager::finish(int code) {
+  phase_ = Phase::Ending;
+  // Nothing of the program stays on screen while the rest is cleaned up.
+  backend_->withdraw();
+  bool drained = stop_work();
   run_exit_cleanup();
   if (fatal_message_) report_fatal(*fatal_message_);
+  // Workers have ended, so a restart any of them asked for is seen here.
   if (code == kRestartExitCode || restart_requested_) {
     start_again();
     code = 0;
   }
+  phase_ = Phase::Ended;
+  if (!drained) end_without_cleanup(code);
   return code;
 }
 
+bool Manager::stop_work() {
+  main_calls_->close();  // a worker waiting on the loop returns now
+  stop_.request_stop();  // transfers give up
+  return workers_.stop(std::chrono::steady_clock::now() + kWorkDrainBound);
+}
+
 void Manager::start_again() {
-  // The same executable with this process's arguments, not waited for; a
-  // failure to start it is not reported.
-  std::vector<char*> argv;
-  std::string exe = "/proc/self/exe";
-  argv.push_back(exe.data());
-  for (std::size_t i = 1; i < args_.size(); ++i) argv.push_back(args_[i].data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ);
+  // The same file under the name it was started with, so that a file an
+  // update put in its place is what starts, and the window keeps its class.
+  std::vector<std::string> argv = args_;
+  if (argv.empty()) argv.push_back(executable_);
+  start_detached(executable_, argv);
 }
 
 void Manager::run_exit_cleanup() {
@@ -95,19 +117,33 @@ void Manager::exit_now(int code) {
 }
 
 void Manager::request_exit(int code) {
-  if (loop_ended_) exit_now(code);
-  backend_->request_exit(code);
+  switch (phase_.load()) {
+    case Phase::Building:
+    case Phase::Looping:
+      backend_->request_exit(code);
+      return;
+    case Phase::Ending:
+      return;  // the program is already ending, with the code the loop ended with
+    case Phase::Ended:
+      exit_now(code);  // the loop cannot carry it out any more
+  }
 }
 
 void Manager::request_restart() {
   restart_requested_ = true;
-  if (loop_ended_) {
-    // Too late for the loop to carry it out: do what it would have done.
-    run_exit_cleanup();
-    start_again();
-    exit_now(0);
+  switch (phase_.load()) {
+    case Phase::Building:
+    case Phase::Looping:
+      backend_->request_exit(kRestartExitCode);
+      return;
+    case Phase::Ending:
+      return;  // seen once the workers have ended
+    case Phase::Ended:
+      // Too late for the loop to carry it out: do what it would have done.
+      run_exit_cleanup();
+      start_again();
+      exit_now(0);
   }
-  request_exit(kRestartExitCode);
 }
 
 void Manager::fail_in_loop(const std::string& message) {
@@ -135,6 +171,7 @@ static std::string page_url(const WindowSettings& w) {
 }
 
 Status Manager::create_configured_windows() {
+  std::optional<Result<StoragePaths>> storage;
   for (const WindowSettings& w : context_.config.windows) {
     if (!w.create) continue;
     if (!runtime_version_) {
@@ -145,9 +182,17 @@ Status Manager::create_configured_windows() {
     setup.url = page_url(w);
     setup.init_script = bridge_init_script(command_key_);
     setup.window_icon = context_.default_window_icon;
-    StoragePaths paths = storage_paths(context_.config.identifier);
-    setup.data_dir = paths.data_dir;
-    setup.cache_dir = paths.cache_dir;
+    if (!storage) {
+      // The backend makes the folders; without a home there are none to make.
+      storage = storage_paths(context_.config.identifier);
+      if (!*storage) report_storage_unavailable(storage->error());
+    }
+    if (*storage) {
+      setup.data_dir = (**storage).data_dir;
+      setup.cache_dir = (**storage).cache_dir;
+    } else {
+      setup.keep_storage = false;
+    }
 #ifdef NDEBUG
     setup.devtools = w.devtools.value_or(false);
 #else
@@ -185,7 +230,13 @@ void Manager::on_window_event(WindowId window, WindowEvent& event) {
   });
   if (std::holds_alternative<Destroyed>(event)) {
     std::lock_guard lock(windows_mu_);
-    windows_.erase(window);
+    if (auto it = windows_.find(window); it != windows_.end()) {
+      // The web view is gone, and so are its handles; the record itself may
+      // still be in a command's hands.
+      it->second->resources.clear();
+      retired_windows_.push_back(std::move(it->second));
+      windows_.erase(it);
+    }
   }
 }
 
@@ -228,6 +279,10 @@ void Manager::on_ipc_message(WindowId window, IpcMessage message, IpcResponder r
   guarded([&] { dispatch_ipc(*this, window, std::move(message), std::move(respond)); });
 }
 
+void Manager::on_page_load(WindowId window) {
+  guarded([&] { page_loads_.commit(window); });
+}
+
 std::optional<WindowHandle> Manager::window_by_label(std::string_view label) {
   std::lock_guard lock(windows_mu_);
   for (auto& [id, rec] : windows_)
@@ -261,22 +316,18 @@ ResourceTable& Manager::resources(WindowId window) {
   return it->second->resources;
 }
 
-void Manager::run_on_main(const std::function<void()>& task) {
-  if (backend_->is_main_thread() || !loop_running_) {
+bool Manager::run_on_main(const std::function<void()>& task) {
+  if (backend_->is_main_thread()) {
     task();
-    return;
+    return true;
   }
-  std::promise<void> done;
-  auto fut = done.get_future();
-  backend_->post([&] {
-    task();
-    done.set_value();
-  });
-  fut.wait();
+  return main_calls_->run_and_wait(*backend_, task);
 }
 
+void Manager::post(std::function<void()> task) { main_calls_->post(*backend_, std::move(task)); }
+
 void Manager::post_guarded(std::function<void()> task) {
-  backend_->post([this, task = std::move(task)] { guarded(task); });
+  main_calls_->post(*backend_, [this, task = std::move(task)] { guarded(task); });
 }
 
 std::string Manager::next_tray_id() {
@@ -290,8 +341,12 @@ void Manager::add_tray(TrayId tray, std::optional<Menu> menu, MenuEventHandler m
 }
 
 Result<Channel> Manager::make_channel(WindowId window, const Json& arg) {
+  return make_channel(Caller{window, "", "", page_loads_.current(window)}, arg);
+}
+
+Result<Channel> Manager::make_channel(const Caller& caller, const Json& arg) {
   if (!channel_factory_) return make_error("channels are not available");
-  return channel_factory_(window, arg);
+  return channel_factory_(caller.window, caller.page, arg);
 }
 
 }  // namespace umbra

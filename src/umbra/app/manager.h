@@ -2,22 +2,32 @@
 // The running application's state, shared by every handle. Internal to the
 // framework: applications reach it through AppHandle and WindowHandle.
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "umbra/app/builder.h"
+#include "umbra/app/main_thread_calls.h"
+#include "umbra/bridge/page_loads.h"
 
 namespace umbra {
 
 // Exit code by which the event loop is asked to end for a restart.
 inline constexpr int kRestartExitCode = 2147483647;
 
+// How long the end of the program waits for running work after cancelling
+// it. Work still running then is not waited for: the process ends without
+// freeing what that work may touch.
+inline constexpr std::chrono::seconds kWorkDrainBound{5};
+
 using WindowObserver =
     std::function<void(Manager&, WindowId, const std::string& label, const WindowEvent&)>;
-using ChannelFactory = std::function<Result<Channel>(WindowId, const Json& arg)>;
+using ChannelFactory =
+    std::function<Result<Channel>(WindowId, std::uint64_t page, const Json& arg)>;
 
 class Manager : public BackendSink {
  public:
@@ -30,6 +40,10 @@ class Manager : public BackendSink {
   Status add_facility(std::unique_ptr<Facility> facility);
   void snapshot_args(std::vector<std::string> args) { args_ = std::move(args); }
 
+  // Runs the event loop, then ends the application in one order: the windows
+  // leave the screen, no new work is taken, work in flight is cancelled and
+  // every worker joined, the facilities get the exit event, and a restart, if
+  // one was asked for, starts the program again. Returns the exit code.
   int run();
 
   // BackendSink.
@@ -39,6 +53,7 @@ class Manager : public BackendSink {
   void on_tray_event(TrayId tray, const TrayIconEvent& event) override;
   void on_scheme_request(WindowId window, std::string url, SchemeResponder respond) override;
   void on_ipc_message(WindowId window, IpcMessage message, IpcResponder respond) override;
+  void on_page_load(WindowId window) override;
 
   // For handles and facilities.
   Backend& backend() { return *backend_; }
@@ -46,6 +61,8 @@ class Manager : public BackendSink {
   const std::string& command_key() const { return command_key_; }
   const std::vector<std::string>& args() const { return args_; }
   WorkerPool& workers() { return workers_; }
+  // Asked to stop when the application ends; slow work (transfers) watches it.
+  std::stop_token stop_token() const { return stop_.get_token(); }
   std::vector<std::unique_ptr<Facility>>& facilities() { return facilities_; }
   Facility* facility(std::string_view name);
 
@@ -53,9 +70,14 @@ class Manager : public BackendSink {
   std::optional<std::string> window_label(WindowId window);
   std::vector<WindowHandle> windows();
   ResourceTable& resources(WindowId window);
+  PageLoads& page_loads() { return page_loads_; }
 
-  void run_on_main(const std::function<void()>& task);
-  // Runs task on the main thread; a fatal error in it ends the program like one in a handler.
+  // Runs task on the main thread and waits for it (at once when already
+  // there). False when the loop ended first: the task did not run.
+  bool run_on_main(const std::function<void()>& task);
+  // Runs task on the main thread unless the loop has ended by then.
+  void post(std::function<void()> task);
+  // As post; a fatal error in the task ends the program like one in a handler.
   void post_guarded(std::function<void()> task);
   void request_exit(int code);
   void request_restart();
@@ -70,9 +92,12 @@ class Manager : public BackendSink {
     window_observers_.push_back(std::move(observer));
   }
   void set_channel_factory(ChannelFactory factory) { channel_factory_ = std::move(factory); }
+  // A channel for the page that made the call; the first form is for the
+  // page the window shows now.
   Result<Channel> make_channel(WindowId window, const Json& arg);
+  Result<Channel> make_channel(const Caller& caller, const Json& arg);
 
-  bool loop_running() const { return loop_running_; }
+  bool loop_running() const { return phase_ == Phase::Looping; }
 
  private:
   struct WindowRecord {
@@ -86,7 +111,12 @@ class Manager : public BackendSink {
     TrayIconEventHandler handler;
   };
 
+  enum class Phase { Building, Looping, Ending, Ended };
+
   Status create_configured_windows();
+  int finish(int code);
+  // Cancels and joins the workers; false when some still run after the bound.
+  bool stop_work();
   void start_again();
   void fail_in_loop(const std::string& message);
   template <class F>
@@ -100,22 +130,31 @@ class Manager : public BackendSink {
   std::vector<WindowObserver> window_observers_;
   std::vector<std::unique_ptr<Facility>> facilities_;
   std::vector<std::string> args_;
+  std::string executable_;
   std::optional<std::string> runtime_version_;
-  WorkerPool workers_;
 
   mutable std::mutex windows_mu_;
   std::map<WindowId, std::unique_ptr<WindowRecord>> windows_;
+  // Records of destroyed windows: a command may still hold one, so they are
+  // freed only with the manager, after every worker has ended.
+  std::vector<std::unique_ptr<WindowRecord>> retired_windows_;
 
   std::vector<MenuEventHandler> menu_handlers_;
   std::map<TrayId, TrayRecord> trays_;
   std::atomic<unsigned> tray_counter_{0};
 
   ChannelFactory channel_factory_;
-  std::atomic<bool> loop_running_{false};
-  std::atomic<bool> loop_ended_{false};
+  std::atomic<Phase> phase_{Phase::Building};
+  PageLoads page_loads_;
   std::atomic<bool> restart_requested_{false};
   std::once_flag exit_cleanup_once_;
   std::optional<std::string> fatal_message_;
+
+  std::shared_ptr<MainThreadCalls> main_calls_ = std::make_shared<MainThreadCalls>();
+  std::stop_source stop_;
+  // Last, so that even without an explicit stop the workers are joined
+  // before anything they can reach is freed.
+  WorkerPool workers_;
 };
 
 }  // namespace umbra

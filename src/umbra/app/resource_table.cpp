@@ -14,6 +14,15 @@ bool ResourceTable::close(std::uint32_t rid) {
   return items_.erase(rid) > 0;
 }
 
+void ResourceTable::clear() {
+  std::map<std::uint32_t, std::shared_ptr<Resource>> gone;
+  {
+    std::lock_guard lock(mu_);
+    gone.swap(items_);
+  }
+  // Freed outside the lock: a resource's destructor may reach the table.
+}
+
 std::size_t ResourceTable::size() const {
   std::lock_guard lock(mu_);
   return items_.size();

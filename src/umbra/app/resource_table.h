@@ -22,6 +22,8 @@ class ResourceTable {
     return std::dynamic_pointer_cast<T>(get_any(rid));
   }
   bool close(std::uint32_t rid);
+  // Closes every handle; those still in use are freed when their last user lets go.
+  void clear();
   std::size_t size() const;
 
  private:

@@ -33,7 +33,8 @@ std::string make_file_key(std::string_view text) {
     }
     start = end + 1;
   }
-  if (key.empty()) key = "/";
+  // push_back, not assignment from a literal: GCC 12 reports a false -Wrestrict there.
+  if (key.empty()) key.push_back('/');
   return key;
 }
 

@@ -38,13 +38,20 @@ std::shared_ptr<ChannelRegistry> ChannelRegistry::create(Eval eval) {
   return std::shared_ptr<ChannelRegistry>(new ChannelRegistry(std::move(eval)));
 }
 
-Result<Channel> ChannelRegistry::open(WindowId window, const Json& arg) {
+namespace {
+constexpr std::uint64_t kNoPage = ~std::uint64_t{0};
+}
+
+Result<Channel> ChannelRegistry::open(WindowId window, const Json& arg, std::uint64_t page) {
   auto id = parse_channel_arg(arg);
   if (!id) return make_error("invalid channel: expected a text of the form __CHANNEL__:<id>");
-  Key key{window, *id};
+  Key key{window, page, *id};
   std::uint64_t generation;
   {
     std::lock_guard lock(mu_);
+    auto shown = shown_.find(window);
+    if ((shown == shown_.end() ? 0 : shown->second) != page)
+      return make_error("the page that asked for the channel is gone");
     generation = next_generation_++;
     generations_[key] = generation;
     queues_[key] = Queue{};
@@ -71,7 +78,7 @@ void ChannelRegistry::send(const Key& key, std::uint64_t generation, const Json&
     if (!q.notified) notify = q.notified = true;
   }
   // Posted to the main thread in order, after the message is queued.
-  if (notify) eval_(key.first, channel_ready_script(key.second));
+  if (notify) eval_(key.window, key.page, channel_ready_script(key.id));
 }
 
 void ChannelRegistry::release(const Key& key, std::uint64_t generation) {
@@ -87,8 +94,8 @@ void ChannelRegistry::release(const Key& key, std::uint64_t generation) {
   q->second.released = true;
 }
 
-Result<Json> ChannelRegistry::fetch(WindowId window, std::uint32_t id) {
-  Key key{window, id};
+Result<Json> ChannelRegistry::fetch(WindowId window, std::uint32_t id, std::uint64_t page) {
+  Key key{window, page, id};
   std::lock_guard lock(mu_);
   auto q = queues_.find(key);
   if (q == queues_.end()) return make_error("channel not found");
@@ -105,6 +112,26 @@ Result<Json> ChannelRegistry::fetch(WindowId window, std::uint32_t id) {
     generations_.erase(key);
   }
   return answer;
+}
+
+void ChannelRegistry::drop_window_queues(WindowId window, std::uint64_t keep_page) {
+  const auto of_window = [&](const auto& entry) {
+    return entry.first.window == window && entry.first.page != keep_page;
+  };
+  std::erase_if(queues_, of_window);
+  std::erase_if(generations_, of_window);
+}
+
+void ChannelRegistry::page_replaced(WindowId window, std::uint64_t page) {
+  std::lock_guard lock(mu_);
+  shown_[window] = page;
+  drop_window_queues(window, page);
+}
+
+void ChannelRegistry::window_gone(WindowId window) {
+  std::lock_guard lock(mu_);
+  shown_[window] = kNoPage;
+  drop_window_queues(window, kNoPage);
 }
 
 std::size_t ChannelRegistry::queue_count() const {

@@ -27,9 +27,9 @@ std::string not_found(std::string_view name) {
 
 // Runs a facility's command (on a worker). Answers exactly once, whatever
 // the facility does.
-void run_facility_command(Manager& manager, WindowId window, const std::string& label,
-                          const std::string& facility, const std::string& command, Json args,
-                          const IpcResponder& respond) {
+void run_facility_command(Manager& manager, WindowId window, std::uint64_t page,
+                          const std::string& label, const std::string& facility,
+                          const std::string& command, Json args, const IpcResponder& respond) {
   bool answered = false;
   auto answer = [&](bool ok, std::string payload) {
     answered = true;
@@ -39,7 +39,7 @@ void run_facility_command(Manager& manager, WindowId window, const std::string& 
     Facility* f = manager.facility(facility);
     if (!f) return answer(false, not_found(command));
     AppHandle app(manager);
-    Invocation call{app, command, std::move(args), Caller{window, label, label},
+    Invocation call{app, command, std::move(args), Caller{window, label, label, page},
                     manager.resources(window)};
     std::optional<Result<Json>> result = f->invoke(call);
     if (!result) return answer(false, not_found(command));
@@ -52,8 +52,8 @@ void run_facility_command(Manager& manager, WindowId window, const std::string& 
   }
 }
 
-void dispatch_on_worker(Manager& manager, WindowId window, const IpcMessage& message,
-                        const IpcResponder& respond) {
+void dispatch_on_worker(Manager& manager, WindowId window, std::uint64_t page,
+                        const IpcMessage& message, const IpcResponder& respond) {
   Result<IpcCall> call = parse_ipc_call(message.body);
   if (!call) return respond(false, call.error().message);
   // Only pages the framework initialised know the key; nothing else is looked at before it.
@@ -73,23 +73,26 @@ void dispatch_on_worker(Manager& manager, WindowId window, const IpcMessage& mes
   if (std::holds_alternative<ChannelData>(decision)) {
     std::string_view rest = kChannelDataCommand.substr(kPluginPrefix.size());
     std::size_t bar = rest.find('|');
-    return run_facility_command(manager, window, label, std::string(rest.substr(0, bar)),
+    return run_facility_command(manager, window, page, label, std::string(rest.substr(0, bar)),
                                 std::string(rest.substr(bar + 1)), std::move(call->args), respond);
   }
   const auto& plugin = std::get<PluginCall>(decision);
-  run_facility_command(manager, window, label, plugin.facility, plugin.command,
+  run_facility_command(manager, window, page, label, plugin.facility, plugin.command,
                        std::move(call->args), respond);
 }
 
 }  // namespace
 
 // Everything, parsing included, runs on a worker: a large or slow call
-// never holds up the main thread.
+// never holds up the main thread. The page is read here, on the main thread,
+// in the order the backend reports messages and page loads: a call that
+// arrives before its page is replaced counts as that page's.
 void dispatch_ipc(Manager& manager, WindowId window, IpcMessage message, IpcResponder respond) {
+  const std::uint64_t page = manager.page_loads().current(window);
   manager.workers().spawn(
-      [&manager, window, message = std::move(message), respond = std::move(respond)] {
+      [&manager, window, page, message = std::move(message), respond = std::move(respond)] {
         try {
-          dispatch_on_worker(manager, window, message, respond);
+          dispatch_on_worker(manager, window, page, message, respond);
         } catch (...) {
           // Only allocation can fail here; the call still gets its answer.
           respond(false, "command failed");

@@ -28,15 +28,31 @@ std::size_t nesting_depth(std::string_view text) {
   return deepest;
 }
 
+// Why a body did not parse, in the page's terms. The parser names the two
+// faults of the text itself; everything else is a syntax error.
+const char* unparsed_reason(std::string_view parser_message) {
+  if (parser_message.find("surrogate") != std::string_view::npos)
+    return "a text holds a lone surrogate";
+  if (parser_message.find("UTF-8") != std::string_view::npos) return "not valid UTF-8";
+  return "not JSON";
+}
+
 }  // namespace
 
 Result<IpcCall> parse_ipc_call(std::string_view body) {
   if (body.size() > kMaxIpcBodyBytes) return make_error("invalid command call: message too large");
   if (nesting_depth(body) > kMaxIpcNesting)
     return make_error("invalid command call: nested too deeply");
-  Json doc = Json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded() || !doc.is_object())
-    return make_error("invalid command call: not a JSON object");
+  Json doc;
+  try {
+    doc = Json::parse(body.begin(), body.end());
+  } catch (const Json::parse_error& e) {
+    return make_error(std::string("invalid command call: ") + unparsed_reason(e.what()));
+  } catch (const Json::out_of_range&) {
+    // 1e400 is JSON to the page (Infinity) but no double here.
+    return make_error("invalid command call: a number is out of range");
+  }
+  if (!doc.is_object()) return make_error("invalid command call: not a JSON object");
 
   IpcCall call;
   auto id = doc.find("id");

@@ -41,10 +41,11 @@ void first_load_finished(GtkState& state) {
   state.first_load_pending = false;
   if (state.first_load_timer) g_source_remove(state.first_load_timer);
   state.first_load_timer = 0;
-  // After the events already queued, the first frame among them.
+  // After the events already queued. Not at idle priority: a page that keeps
+  // the loop busy would hold the work back for good.
   if (!state.after_first_load.empty() && !state.after_first_load_source)
     state.after_first_load_source =
-        g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, run_waiting, &state, nullptr);
+        g_idle_add_full(G_PRIORITY_DEFAULT, run_waiting, &state, nullptr);
 }
 
 void drop_after_first_load(GtkState& state) {

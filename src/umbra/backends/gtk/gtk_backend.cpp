@@ -11,6 +11,8 @@
 #include "umbra/backends/gtk/menus.h"
 #include "umbra/backends/gtk/missing_runtime_dialog_gtk.h"
 #include "umbra/backends/gtk/runtime_check.h"
+#include "umbra/backends/gtk/session_bus.h"
+#include "umbra/backends/gtk/system_theme.h"
 #include "umbra/backends/gtk/tray_icon.h"
 #include "umbra/backends/gtk/window_ops.h"
 #include "umbra/backends/gtk/window_queries.h"
@@ -54,6 +56,7 @@ GtkBackend::~GtkBackend() {
     release_all_menus(*s_);
     unwatch_system_theme(*s_);
   }
+  drop_session_bus(*s_);
   for (auto& [key, context] : s_->contexts) g_object_unref(context);
 }
 
@@ -65,6 +68,7 @@ Status GtkBackend::init() {
   // Installed now, so that a signal before the loop starts still ends it cleanly.
   for (int sig : {SIGTERM, SIGINT, SIGHUP})
     s_->sources.push_back(g_unix_signal_add(sig, quit_with_zero, s_.get()));
+  // Nothing else of the desktop yet: a later launch ends before any window.
   return ok_status();
 }
 
@@ -85,6 +89,16 @@ int GtkBackend::run(BackendSink& sink) {
   gtk_main();
   s_->sink = nullptr;
   return s_->exit_code;
+}
+
+void GtkBackend::withdraw() {
+  if (!s_->initialised || !is_main_thread()) return;
+  for (auto& [id, w] : s_->windows) gtk_widget_hide(GTK_WIDGET(w->window));
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  for (auto& [id, t] : s_->trays) gtk_status_icon_set_visible(t->icon, FALSE);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  // Sent now: no loop runs any more to send it later.
+  if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
 }
 
 void GtkBackend::request_exit(int code) {

@@ -20,6 +20,7 @@ class GtkBackend final : public Backend {
   std::optional<std::string> webview_runtime_version() override;
   void show_missing_runtime_dialog(const MissingRuntimeDialog& dialog) override;
   int run(BackendSink& sink) override;
+  void withdraw() override;
   void request_exit(int code) override;
   void post(std::function<void()> task) override;
   bool is_main_thread() const override;

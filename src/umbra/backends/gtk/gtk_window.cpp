@@ -9,6 +9,7 @@
 #include "umbra/backends/gtk/ipc_relay.h"
 #include "umbra/backends/gtk/system_theme.h"
 #include "umbra/backends/gtk/web_context.h"
+#include "umbra/backends/gtk/window_placement.h"
 
 namespace umbra {
 namespace {
@@ -51,6 +52,7 @@ void on_destroy(GtkWidget*, gpointer data) {
 
 gboolean on_configure(GtkWidget* widget, GdkEventConfigure* e, gpointer data) {
   auto& w = *static_cast<WindowEntry*>(data);
+  track_normal_geometry(w);
   const double scale = gtk_widget_get_scale_factor(widget);
   PhysicalSize size{e->width * scale, e->height * scale};
   PhysicalPosition position{e->x * scale, e->y * scale};
@@ -68,6 +70,16 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure* e, gpointer data) {
     emit(*still, Moved{position});
   }
   return FALSE;
+}
+
+// A committed load replaces the document: whatever the old page set up goes.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto& w = *static_cast<WindowEntry*>(data);
+  // A failed load finishes too.
+  if (event == WEBKIT_LOAD_FINISHED) first_load_finished(*w.state);
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  WindowId id = w.id;
+  notify_sink(*w.state, [&](BackendSink& sink) { sink.on_page_load(id); });
 }
 
 void on_active(GObject* object, GParamSpec*, gpointer data) {
@@ -201,22 +213,6 @@ void apply_window_settings(GtkWindow* window, WebKitWebView* view, const WindowS
   }
 }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  // A failed load finishes too.
-  if (event == WEBKIT_LOAD_FINISHED) first_load_finished(*static_cast<WindowEntry*>(data)->state);
-}
-
-void on_theme(GObject*, GParamSpec*, gpointer data) {
-  GtkState& state = *static_cast<GtkState*>(data);
-  bool dark = gtk_theme_is_dark();
-  if (dark == state.dark) return;
-  state.dark = dark;
-  std::vector<WindowId> ids;
-  for (auto& [id, w] : state.windows) ids.push_back(id);
-  for (WindowId id : ids)
-    if (WindowEntry* w = state.window(id)) emit(*w, ThemeChanged{dark});
-}
-
 }  // namespace
 
 Result<WindowId> create_gtk_window(GtkState& state, const WindowSettings& settings,
@@ -228,7 +224,8 @@ Result<WindowId> create_gtk_window(GtkState& state, const WindowSettings& settin
   w.maximizable = settings.maximizable;
   w.minimizable = settings.minimizable;
   w.zoom_hotkeys = settings.zoomHotkeysEnabled;
-  apply_theme(settings.theme);
+  apply_theme(state, settings.theme);
+  watch_system_theme(state);
 
   // The web view first: creating it starts WebKit's web and network
   // processes, the longest part of the start, and what follows overlaps them.
@@ -255,6 +252,7 @@ Result<WindowId> create_gtk_window(GtkState& state, const WindowSettings& settin
   g_signal_connect(w.window, "notify::is-active", G_CALLBACK(on_active), &w);
   g_signal_connect(w.window, "notify::scale-factor", G_CALLBACK(on_scale), &w);
   g_signal_connect(w.window, "realize", G_CALLBACK(on_realize), &w);
+  g_signal_connect(w.view, "load-changed", G_CALLBACK(on_load_changed), &w);
   if (settings.zoomHotkeysEnabled) {
     g_signal_connect(w.window, "key-press-event", G_CALLBACK(on_zoom_key), &w);
     g_signal_connect(w.view, "scroll-event", G_CALLBACK(on_zoom_wheel), &w);
@@ -264,15 +262,12 @@ Result<WindowId> create_gtk_window(GtkState& state, const WindowSettings& settin
   WindowId id = w.id;
   state.windows.emplace(id, std::move(entry));
   report_load_finished_if_asked(w.view);
-  g_signal_connect(w.view, "load-changed", G_CALLBACK(on_load_changed), &w);
   first_load_started(state);
   webkit_web_view_load_uri(w.view, webview.url.c_str());
   if (settings.visible) {
     gtk_widget_show(GTK_WIDGET(w.window));
     if (settings.focus && settings.focusable) gtk_window_present(w.window);
   }
-  // Watched from the first window on: before it, nobody is told of a change.
-  if (!state.theme_handlers[0]) watch_system_theme(state);
   return id;
 }
 
@@ -280,24 +275,6 @@ void destroy_all_windows(GtkState& state) {
   std::vector<GtkWindow*> windows;
   for (auto& [id, w] : state.windows) windows.push_back(w->window);
   for (GtkWindow* window : windows) gtk_widget_destroy(GTK_WIDGET(window));
-}
-
-void watch_system_theme(GtkState& state) {
-  GtkSettings* settings = gtk_settings_get_default();
-  if (!settings) return;
-  state.dark = gtk_theme_is_dark();
-  state.theme_handlers[0] =
-      g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_theme), &state);
-  state.theme_handlers[1] = g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme",
-                                             G_CALLBACK(on_theme), &state);
-}
-
-void unwatch_system_theme(GtkState& state) {
-  GtkSettings* settings = gtk_settings_get_default();
-  for (gulong& h : state.theme_handlers) {
-    if (h && settings) g_signal_handler_disconnect(settings, h);
-    h = 0;
-  }
 }
 
 }  // namespace umbra

@@ -11,8 +11,4 @@ Result<WindowId> create_gtk_window(GtkState& state, const WindowSettings& settin
 // Destroys every window without telling the sink (the backend is going away).
 void destroy_all_windows(GtkState& state);
 
-// Follows the desktop's light/dark changes and tells every window.
-void watch_system_theme(GtkState& state);
-void unwatch_system_theme(GtkState& state);
-
 }  // namespace umbra

@@ -9,7 +9,8 @@ inline constexpr const char* kRelayHandler = "umbraIpc";
 
 // Adds to a web view's content manager the relay that carries page calls
 // ("umbra:ipc" events) to the sink with the sending frame's own URL, and
-// the application's start-up script for the page's main world.
+// the application's start-up script for the page's main world; both go only
+// into frames of the application's own origin.
 void install_page_scripts(GtkState& state, WebKitUserContentManager* manager,
                           const std::string& init_script);
 

@@ -5,11 +5,12 @@
 namespace umbra {
 namespace {
 
-void on_activate(GtkMenuItem*, gpointer data) {
-  auto& item = *static_cast<MenuItemEntry*>(data);
+void tell_chosen(MenuItemEntry& item) {
   MenuEvent event{item.id};
   notify_sink(*item.state, [&](BackendSink& sink) { sink.on_menu_event(event); });
 }
+
+void on_activate(GtkMenuItem*, gpointer data) { tell_chosen(*static_cast<MenuItemEntry*>(data)); }
 
 // "CmdOrCtrl+Shift+Q" and the like, for display beside the item's text.
 bool parse_accelerator(const std::string& text, guint& key, GdkModifierType& mods) {
@@ -52,6 +53,8 @@ Result<MenuItemId> make_menu_item(GtkState& state, const MenuItemSpec& spec) {
   auto entry = std::make_unique<MenuItemEntry>();
   entry->state = &state;
   entry->id = spec.id;
+  entry->text = spec.text;
+  entry->enabled = spec.enabled;
   entry->widget = GTK_WIDGET(g_object_ref_sink(gtk_menu_item_new_with_label(spec.text.c_str())));
   gtk_widget_set_sensitive(entry->widget, spec.enabled);
   if (spec.accelerator)
@@ -120,6 +123,33 @@ void release_all_menus(GtkState& state) {
 GtkMenu* menu_widget(GtkState& state, MenuId menu) {
   auto it = state.menus.find(menu);
   return it == state.menus.end() ? nullptr : GTK_MENU(it->second.menu);
+}
+
+std::vector<MenuItemId> menu_items(GtkState& state, MenuId menu) {
+  auto it = state.menus.find(menu);
+  return it == state.menus.end() ? std::vector<MenuItemId>{} : it->second.items;
+}
+
+void activate_menu_item(GtkState& state, MenuItemId item) {
+  auto it = state.menu_items.find(item);
+  if (it != state.menu_items.end() && it->second->enabled) tell_chosen(*it->second);
+}
+
+void popup_menu_at_pointer(GtkState& state, MenuId menu, const GdkEvent* trigger) {
+  GtkMenu* widget = menu_widget(state, menu);
+  if (!widget) return;
+  gtk_widget_show_all(GTK_WIDGET(widget));
+  if (trigger) return gtk_menu_popup_at_pointer(widget, trigger);
+  // Asked for over the bus, with no input event to place it by: at the
+  // pointer's position on the screen.
+  GdkDisplay* display = gdk_display_get_default();
+  GdkWindow* root = gdk_get_default_root_window();
+  if (!display || !root) return;
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  GdkRectangle at{0, 0, 1, 1};
+  gdk_device_get_position(pointer, nullptr, &at.x, &at.y);
+  gtk_menu_popup_at_rect(widget, root, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
+                         nullptr);
 }
 
 }  // namespace umbra

@@ -28,6 +28,12 @@ void run_missing_runtime_dialog(const MissingRuntimeDialog& dialog, const OpenLi
   GtkWidget* box =
       gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, nullptr);
   gtk_window_set_title(GTK_WINDOW(box), dialog.title.c_str());
+  // GTK 3.24 draws no picture for an error message unless one is given.
+  GtkWidget* icon = gtk_image_new_from_icon_name("dialog-error", GTK_ICON_SIZE_DIALOG);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(box), icon);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  gtk_widget_show(icon);
   char* markup = g_markup_printf_escaped("%s<a href=\"%s\">%s</a>%s",
                                          dialog.text_before_link.c_str(), dialog.link.c_str(),
                                          dialog.link.c_str(), dialog.text_after_link.c_str());

@@ -1,121 +1,126 @@
 #include "umbra/backends/gtk/tray_icon.h"
-#include "umbra/backends/gtk/borrowed_pixbuf.h"
+
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "umbra/backends/gtk/after_first_load.h"
 #include "umbra/backends/gtk/menus.h"
+#include "umbra/backends/gtk/session_bus.h"
 #include "umbra/backends/gtk/x11_support.h"
-
-// GtkStatusIcon is deprecated, but it is the XEmbed tray that works without
-// a session bus; StatusNotifier needs one.
-G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+#include "umbra/backends/gtk/xembed_icon.h"
 
 namespace umbra {
 namespace {
 
-std::optional<MouseButton> button_of(guint button) {
-  switch (button) {
-    case 1:
-      return MouseButton::Left;
-    case 2:
-      return MouseButton::Middle;
-    case 3:
-      return MouseButton::Right;
-    default:
-      return std::nullopt;
-  }
-}
+constexpr const char* kMenuPath = "/MenuBar";
 
-double scale_of(const TrayEntry& t) { return t.plug ? gtk_widget_get_scale_factor(t.plug) : 1.0; }
-
-TrayIconEvent event_at(const TrayEntry& t, double x_root, double y_root) {
-  TrayIconEvent e;
-  e.id = t.spec_id;
-  const double scale = scale_of(t);
-  e.position = {x_root * scale, y_root * scale};
-  GdkRectangle area{};
-  if (gtk_status_icon_get_geometry(t.icon, nullptr, &area, nullptr))
-    e.rect = {{area.x * scale, area.y * scale}, {area.width * scale, area.height * scale}};
-  return e;
-}
-
-void deliver(TrayEntry& t, TrayIconEvent event) {
-  TrayId id = t.id;
-  notify_sink(*t.state, [&](BackendSink& sink) { sink.on_tray_event(id, event); });
-}
-
-gboolean on_press(GtkStatusIcon*, GdkEventButton* e, gpointer data) {
-  auto& t = *static_cast<TrayEntry*>(data);
-  auto button = button_of(e->button);
-  if (!button) return TRUE;
-  TrayIconEvent event = event_at(t, e->x_root, e->y_root);
-  if (e->type == GDK_BUTTON_PRESS)
-    event.kind = TrayClick{*button, MouseButtonState::Down};
-  else if (e->type == GDK_2BUTTON_PRESS)
-    event.kind = TrayDoubleClick{*button};
-  else
-    return TRUE;  // triple clicks are not an event of their own
-  deliver(t, std::move(event));
-  return TRUE;  // keeps GtkStatusIcon from acting on the press
-}
-
-gboolean on_release(GtkStatusIcon*, GdkEventButton* e, gpointer data) {
-  auto& t = *static_cast<TrayEntry*>(data);
-  auto button = button_of(e->button);
-  if (!button) return TRUE;
-  GtkState& state = *t.state;
-  TrayId id = t.id;
-  TrayIconEvent event = event_at(t, e->x_root, e->y_root);
-  event.kind = TrayClick{*button, MouseButtonState::Up};
-  deliver(t, std::move(event));
-  // The handler may have removed the icon or its menu.
+TrayEntry* find(GtkState& state, TrayId id) {
   auto it = state.trays.find(id);
-  if (it == state.trays.end() || !it->second->menu) return TRUE;
-  const bool opens = *button == MouseButton::Right ||
-                     (*button == MouseButton::Left && it->second->menu_on_left_click);
-  if (!opens) return TRUE;
-  if (GtkMenu* menu = menu_widget(state, *it->second->menu)) {
-    gtk_widget_show_all(GTK_WIDGET(menu));
-    gtk_menu_popup_at_pointer(menu, reinterpret_cast<GdkEvent*>(e));
-  }
-  return TRUE;
+  return it == state.trays.end() ? nullptr : it->second.get();
 }
 
-gboolean on_crossing(GtkWidget*, GdkEventCrossing* e, gpointer data) {
-  auto& t = *static_cast<TrayEntry*>(data);
-  TrayIconEvent event = event_at(t, e->x_root, e->y_root);
-  if (e->type == GDK_ENTER_NOTIFY)
-    event.kind = TrayEnter{};
-  else
-    event.kind = TrayLeave{};
-  deliver(t, std::move(event));
-  return FALSE;
+// Neither a watcher nor an XEmbed tray takes the icon: said once.
+void use_xembed(TrayEntry& t) {
+  show_xembed_icon(t);
+  if (t.told_unavailable || xembed_tray_present()) return;
+  t.told_unavailable = true;
+  std::fprintf(stderr,
+               "umbra: tray icon unavailable: no StatusNotifierWatcher on the session bus and no "
+               "XEmbed notification area\n");
 }
 
-gboolean on_motion(GtkWidget*, GdkEventMotion* e, gpointer data) {
-  auto& t = *static_cast<TrayEntry*>(data);
-  TrayIconEvent event = event_at(t, e->x_root, e->y_root);
-  event.kind = TrayMove{};
-  deliver(t, std::move(event));
-  return FALSE;
+// A click the host reports, at the pointer's position; the item's
+// rectangle is not known to the item.
+void click(GtkState& state, TrayId id, MouseButton button, int x, int y, bool opens_menu) {
+  TrayEntry* t = find(state, id);
+  if (!t) return;
+  TrayIconEvent event;
+  event.id = t->spec_id;
+  event.kind = TrayClick{button, MouseButtonState::Up};
+  event.position = {double(x), double(y)};
+  deliver_tray_event(*t, std::move(event));
+  // The handler may have removed the icon or its menu.
+  t = find(state, id);
+  if (t && opens_menu && t->menu) popup_menu_at_pointer(state, *t->menu, nullptr);
 }
 
-// The icon itself: its X window, the notification area's embedding and the
-// pointer signals. Nothing reaches the entry before this has run.
-void show_icon(TrayEntry& t, const Image& img) {
-  if (img.width > 0 && img.height > 0) {
-    t.pixbuf = borrowed_pixbuf(img);
-    t.icon = gtk_status_icon_new_from_pixbuf(t.pixbuf);
-  } else {
-    t.icon = gtk_status_icon_new();
+std::vector<DbusMenuItem> menu_for_host(GtkState& state, TrayId id) {
+  std::vector<DbusMenuItem> out;
+  TrayEntry* t = find(state, id);
+  if (!t || !t->menu) return out;
+  for (MenuItemId item : menu_items(state, *t->menu)) {
+    auto it = state.menu_items.find(item);
+    if (it != state.menu_items.end()) out.push_back({it->second->text, it->second->enabled});
   }
-  g_signal_connect(t.icon, "button-press-event", G_CALLBACK(on_press), &t);
-  g_signal_connect(t.icon, "button-release-event", G_CALLBACK(on_release), &t);
-  if ((t.plug = status_icon_widget(t.icon))) {
-    g_signal_connect(t.plug, "enter-notify-event", G_CALLBACK(on_crossing), &t);
-    g_signal_connect(t.plug, "leave-notify-event", G_CALLBACK(on_crossing), &t);
-    g_signal_connect(t.plug, "motion-notify-event", G_CALLBACK(on_motion), &t);
+  return out;
+}
+
+void choose_from_host(GtkState& state, TrayId id, std::size_t position) {
+  TrayEntry* t = find(state, id);
+  if (!t || !t->menu) return;
+  auto items = menu_items(state, *t->menu);
+  if (position < items.size()) activate_menu_item(state, items[position]);
+}
+
+void use_status_notifier(GtkState& state, TrayEntry& t, GDBusConnection* bus) {
+  state.status_notifier_taken = true;
+  const TrayId id = t.id;
+  StatusNotifierSpec spec;
+  spec.bus_name =
+      "org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-" + std::to_string(id);
+  spec.id = t.title.empty() ? t.spec_id : t.title;
+  spec.title = t.title;
+  spec.icon = t.picture;
+  if (t.menu) {
+    auto menu = DbusMenu::export_at(
+        bus, kMenuPath, [&state, id] { return menu_for_host(state, id); },
+        [&state, id](std::size_t position) { choose_from_host(state, id, position); });
+    if (menu) {
+      t.item_menu = std::move(*menu);
+      spec.menu_path = kMenuPath;
+      spec.item_is_menu = t.menu_on_left_click;
+    }
   }
-  gtk_status_icon_set_visible(t.icon, TRUE);
+  StatusNotifierItem::Events events;
+  events.activate = [&state, id](int x, int y) {
+    TrayEntry* e = find(state, id);
+    click(state, id, MouseButton::Left, x, y, e && e->menu_on_left_click);
+  };
+  events.secondary_activate = [&state, id](int x, int y) {
+    click(state, id, MouseButton::Middle, x, y, false);
+  };
+  events.context_menu = [&state, id](int x, int y) {
+    click(state, id, MouseButton::Right, x, y, true);
+  };
+  // Shown by the watcher's hosts, or by an XEmbed tray while there is no watcher.
+  events.shown = [&state, id](bool shown) {
+    TrayEntry* e = find(state, id);
+    if (!e) return;
+    if (shown)
+      hide_xembed_icon(*e);
+    else
+      use_xembed(*e);
+  };
+  t.item = std::make_unique<StatusNotifierItem>(bus, std::move(spec), std::move(events));
+}
+
+void show_tray(GtkState& state, TrayId id) {
+  TrayEntry* t = find(state, id);
+  if (!t) return;
+  if (state.status_notifier_taken) {
+    use_xembed(*t);
+    return;
+  }
+  // Which host shows it is known once the bus has answered; nothing waits for that.
+  with_session_bus(state, [&state, id](GDBusConnection* bus) {
+    TrayEntry* e = find(state, id);
+    if (!e) return;
+    if (bus && !state.status_notifier_taken)
+      use_status_notifier(state, *e, bus);
+    else
+      use_xembed(*e);
+  });
 }
 
 }  // namespace
@@ -135,16 +140,15 @@ Result<TrayId> make_tray(GtkState& state, const TraySpec& spec) {
   t.state = &state;
   t.id = state.next_id++;
   t.spec_id = spec.id;
+  t.title = spec.title;
+  t.picture = img;
   t.menu = spec.menu;
   t.menu_on_left_click = spec.menu_on_left_click;
-  TrayId id = t.id;
+  const TrayId id = t.id;
   state.trays.emplace(id, std::move(entry));
-  // The picture's bytes stay the caller's for the icon's life, so the spec's
-  // view of them may be kept until the icon is shown.
-  after_first_load(state, [&state, id, img] {
-    auto it = state.trays.find(id);
-    if (it != state.trays.end() && !it->second->icon) show_icon(*it->second, img);
-  });
+  // Registering the item or embedding the icon takes the main thread while
+  // the web view starts; the first page does not need it.
+  after_first_load(state, [&state, id] { show_tray(state, id); });
   return id;
 }
 
@@ -152,13 +156,10 @@ void release_tray(GtkState& state, TrayId tray) {
   auto it = state.trays.find(tray);
   if (it == state.trays.end()) return;
   TrayEntry& t = *it->second;
-  if (t.plug) g_signal_handlers_disconnect_by_data(t.plug, &t);
-  if (t.icon) {
-    g_signal_handlers_disconnect_by_data(t.icon, &t);
-    gtk_status_icon_set_visible(t.icon, FALSE);
-    g_object_unref(t.icon);
-  }
-  if (t.pixbuf) g_object_unref(t.pixbuf);
+  if (t.item) state.status_notifier_taken = false;
+  t.item.reset();
+  t.item_menu.reset();
+  release_xembed_icon(t);
   state.trays.erase(it);
 }
 
@@ -167,5 +168,3 @@ void release_all_trays(GtkState& state) {
 }
 
 }  // namespace umbra
-
-G_GNUC_END_IGNORE_DEPRECATIONS

@@ -1,5 +1,8 @@
 #include "umbra/backends/gtk/web_context.h"
 
+#include <unistd.h>
+
+#include "umbra/app/storage_paths.h"
 #include "umbra/backends/gtk/app_scheme.h"
 
 namespace umbra {
@@ -7,13 +10,20 @@ namespace umbra {
 WebKitWebContext* web_context_for(GtkState& state, const WindowSettings& settings,
                                   const WebViewSetup& webview) {
   const std::string proxy = settings.proxyUrl.value_or("");
-  const std::string key = settings.incognito ? "incognito\n" + proxy
-                                             : "persistent\n" + webview.data_dir + "\n" +
-                                                   webview.cache_dir + "\n" + proxy;
+  bool ephemeral = settings.incognito || !webview.keep_storage;
+  if (!ephemeral) {
+    // The program runs all the same; the user learns why nothing is kept.
+    Status made = make_storage_folders({webview.data_dir, webview.cache_dir}, ::geteuid());
+    if (!made) report_storage_unavailable(made.error());
+    ephemeral = !made;
+  }
+  const std::string key =
+      ephemeral ? "incognito\n" + proxy
+                : "persistent\n" + webview.data_dir + "\n" + webview.cache_dir + "\n" + proxy;
   if (auto it = state.contexts.find(key); it != state.contexts.end()) return it->second;
 
   WebKitWebsiteDataManager* data = nullptr;
-  if (settings.incognito) {
+  if (ephemeral) {
     data = webkit_website_data_manager_new_ephemeral();
   } else {
     // Empty folders leave WebKit's own defaults under the XDG folders.

@@ -1,5 +1,6 @@
 #include "umbra/backends/gtk/window_ops.h"
 
+#include "umbra/backends/gtk/window_placement.h"
 #include "umbra/backends/gtk/x11_support.h"
 
 namespace umbra {
@@ -57,9 +58,11 @@ Status apply_window_op(GtkState& state, WindowId id, WindowOp op) {
   GtkWindow* window = w->window;
   switch (op) {
     case WindowOp::Show:
+      if (!gtk_widget_get_visible(GTK_WIDGET(window))) restore_placement(*w);
       gtk_widget_show(GTK_WIDGET(window));
       break;
     case WindowOp::Hide:
+      remember_placement(*w);
       gtk_widget_hide(GTK_WIDGET(window));
       break;
     case WindowOp::Unminimize:

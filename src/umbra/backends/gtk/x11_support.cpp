@@ -2,11 +2,24 @@
 
 #include <gdk/gdkx.h>
 
+#include <string>
+
 namespace umbra {
 
 guint32 x11_server_time(GdkWindow* window) {
   if (window && GDK_IS_X11_WINDOW(window)) return gdk_x11_get_server_time(window);
   return GDK_CURRENT_TIME;
+}
+
+bool xembed_tray_present() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
+  GdkScreen* screen = gdk_display_get_default_screen(display);
+  Display* x = GDK_DISPLAY_XDISPLAY(display);
+  std::string name =
+      "_NET_SYSTEM_TRAY_S" + std::to_string(gdk_x11_screen_get_screen_number(screen));
+  Atom selection = XInternAtom(x, name.c_str(), False);
+  return XGetSelectionOwner(x, selection) != None;
 }
 
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS

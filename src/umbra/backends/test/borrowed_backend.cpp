@@ -14,6 +14,7 @@ class BorrowedBackend : public Backend {
     b_->show_missing_runtime_dialog(d);
   }
   int run(BackendSink& sink) override { return b_->run(sink); }
+  void withdraw() override { b_->withdraw(); }
   void request_exit(int code) override { b_->request_exit(code); }
   void post(std::function<void()> task) override { b_->post(std::move(task)); }
   bool is_main_thread() const override { return b_->is_main_thread(); }

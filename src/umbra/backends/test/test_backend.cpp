@@ -31,6 +31,7 @@ int TestBackend::run(BackendSink& sink) {
   if (on_loop_start) {
     std::lock_guard lock(mu_);
     if (!exit_code_) tasks_.emplace_back([this] { on_loop_start(*this); });
+    queued_ = tasks_.size();
   }
   std::unique_lock lock(mu_);
   while (!exit_code_) {
@@ -50,6 +51,7 @@ bool TestBackend::run_one(std::unique_lock<std::mutex>& lock) {
   if (tasks_.empty()) return false;
   auto task = std::move(tasks_.front());
   tasks_.pop_front();
+  queued_ = tasks_.size();
   lock.unlock();
   task();
   lock.lock();
@@ -60,6 +62,14 @@ void TestBackend::pump_until(const std::function<bool()>& done) {
   std::unique_lock lock(mu_);
   while (!done()) {
     if (!run_one(lock)) cv_.wait_for(lock, std::chrono::milliseconds(10));
+  }
+}
+
+void TestBackend::withdraw() {
+  log.push_back("withdraw");
+  for (auto& [id, w] : windows) {
+    w.state.visible = false;
+    w.state.focused = false;
   }
 }
 
@@ -75,6 +85,7 @@ void TestBackend::post(std::function<void()> task) {
   {
     std::lock_guard lock(mu_);
     tasks_.push_back(std::move(task));
+    queued_ = tasks_.size();
   }
   cv_.notify_all();
 }
@@ -221,6 +232,10 @@ void TestBackend::deliver_tray_event(TrayId tray, TrayIconEvent event) {
 
 void TestBackend::deliver_ipc(WindowId window, IpcMessage message, IpcResponder respond) {
   if (sink_) sink_->on_ipc_message(window, std::move(message), std::move(respond));
+}
+
+void TestBackend::deliver_page_load(WindowId window) {
+  if (sink_) sink_->on_page_load(window);
 }
 
 std::optional<WindowId> TestBackend::window_by_label(const std::string& label) const {

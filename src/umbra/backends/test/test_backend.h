@@ -2,6 +2,7 @@
 // An in-process backend for tests: records every operation, lets a test
 // deliver events and make chosen operations fail. The event loop runs the
 // posted tasks in order on the calling thread until an exit is requested.
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -46,8 +47,11 @@ class TestBackend : public Backend {
   void deliver_menu_event(std::string id);
   void deliver_tray_event(TrayId tray, TrayIconEvent event);
   void deliver_ipc(WindowId window, IpcMessage message, IpcResponder respond);
+  void deliver_page_load(WindowId window);
   // Lets the loop run posted work until the predicate holds (for answers from workers).
   void pump_until(const std::function<bool()>& done);
+  // Tasks posted and not yet run; may be asked from a pump_until predicate.
+  std::size_t queued() const { return queued_; }
 
   std::optional<WindowId> window_by_label(const std::string& label) const;
   BackendSink* sink() { return sink_; }
@@ -57,6 +61,7 @@ class TestBackend : public Backend {
   std::optional<std::string> webview_runtime_version() override;
   void show_missing_runtime_dialog(const MissingRuntimeDialog& dialog) override;
   int run(BackendSink& sink) override;
+  void withdraw() override;
   void request_exit(int code) override;
   void post(std::function<void()> task) override;
   bool is_main_thread() const override;
@@ -86,6 +91,7 @@ class TestBackend : public Backend {
   std::mutex mu_;
   std::condition_variable cv_;
   std::deque<std::function<void()>> tasks_;
+  std::atomic<std::size_t> queued_{0};
   std::optional<int> exit_code_;
   std::uint64_t next_id_ = 1;
 };

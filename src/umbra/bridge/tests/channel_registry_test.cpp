@@ -10,7 +10,7 @@ namespace {
 struct Recorder {
   std::vector<std::pair<WindowId, std::string>> scripts;
   std::shared_ptr<ChannelRegistry> registry = ChannelRegistry::create(
-      [this](WindowId w, std::string s) { scripts.emplace_back(w, std::move(s)); });
+      [this](WindowId w, std::uint64_t, std::string s) { scripts.emplace_back(w, std::move(s)); });
 };
 
 TEST(ChannelArg, OnlyThePrefixedDecimalFormIsAChannel) {

@@ -23,6 +23,12 @@ TEST(ParseIpcCall, MissingArgsAndKeyAreEmpty) {
   EXPECT_EQ(call->key, "");
 }
 
+TEST(ParseIpcCall, EscapedSurrogatePairsAreOneCharacter) {
+  auto call = parse_ipc_call(R"({"id":1,"cmd":"x","args":{"a":"\ud83d\ude00"}})");
+  ASSERT_TRUE(call) << call.error().message;
+  EXPECT_EQ(call->args["a"], "\xf0\x9f\x98\x80");
+}
+
 TEST(ParseIpcCall, RejectsMalformedBodiesWithAnError) {
   const std::string deep =
       std::string(kMaxIpcNesting + 1, '[') + std::string(kMaxIpcNesting + 1, ']');
@@ -30,11 +36,12 @@ TEST(ParseIpcCall, RejectsMalformedBodiesWithAnError) {
   const std::string huge =
       R"({"id":1,"cmd":"x","args":{"a":")" + std::string(kMaxIpcBodyBytes, 'a') + "\"}}";
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"", "not a JSON object"},
-      {"not json", "not a JSON object"},
+      {"", "not JSON"},
+      {"not json", "not JSON"},
       {"[1,2]", "not a JSON object"},
+      {"7", "not a JSON object"},
       {"\"text\"", "not a JSON object"},
-      {"{\"id\":1,\"cmd\":\"x\"", "not a JSON object"},
+      {"{\"id\":1,\"cmd\":\"x\"", "not JSON"},
       {"{}", "missing callback id"},
       {R"({"id":"1","cmd":"x"})", "missing callback id"},
       {R"({"id":-1,"cmd":"x"})", "missing callback id"},
@@ -44,7 +51,12 @@ TEST(ParseIpcCall, RejectsMalformedBodiesWithAnError) {
       {R"({"id":1,"cmd":""})", "missing command name"},
       {R"({"id":1,"cmd":"x","args":[1]})", "arguments must be an object"},
       {R"({"id":1,"cmd":"x","args":"a"})", "arguments must be an object"},
-      {"{\"id\":1,\"cmd\":\"\xff\xfe\"}", "not a JSON object"},
+      {"{\"id\":1,\"cmd\":\"\xff\xfe\"}", "not valid UTF-8"},
+      {R"({"id":1,"cmd":"x","args":{"a":"\ud800"}})", "a text holds a lone surrogate"},
+      {R"({"id":1,"cmd":"x","args":{"a":"\udc00\ud800"}})", "a text holds a lone surrogate"},
+      {R"({"id":1,"cmd":"x","args":{"a":"\ud800x"}})", "a text holds a lone surrogate"},
+      {"4e444044", "a number is out of range"},
+      {R"({"id":1,"cmd":"x","args":{"a":-1e400}})", "a number is out of range"},
       {deep_args, "nested too deeply"},
       {huge, "message too large"},
   };

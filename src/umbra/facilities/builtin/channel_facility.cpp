@@ -3,6 +3,7 @@
 #include "umbra/app/app_handle.h"
 #include "umbra/app/manager.h"
 #include "umbra/bridge/channel_registry.h"
+#include "umbra/bridge/page_delivery.h"
 #include "umbra/facilities/builtin/builtin_facilities.h"
 #include "umbra/facilities/builtin/command_args.h"
 
@@ -17,13 +18,20 @@ class ChannelFacility : public Facility {
 
   Status initialize(AppHandle& app, const Json&) override {
     Manager* manager = &app.manager();
-    registry_ = ChannelRegistry::create([manager](WindowId window, std::string script) {
-      auto label = manager->window_label(window);
-      if (label) WindowHandle(*manager, window, *label).eval(std::move(script));
-    });
+    registry_ =
+        ChannelRegistry::create([manager](WindowId window, std::uint64_t page, std::string script) {
+          eval_in_page(*manager, window, page, std::move(script));
+        });
     std::shared_ptr<ChannelRegistry> registry = registry_;
-    manager->set_channel_factory(
-        [registry](WindowId window, const Json& arg) { return registry->open(window, arg); });
+    manager->set_channel_factory([registry](WindowId window, std::uint64_t page, const Json& arg) {
+      return registry->open(window, arg, page);
+    });
+    manager->page_loads().observe(
+        [registry](WindowId window, std::uint64_t page) { registry->page_replaced(window, page); });
+    manager->add_window_observer(
+        [registry](Manager&, WindowId window, const std::string&, const WindowEvent& event) {
+          if (std::holds_alternative<Destroyed>(event)) registry->window_gone(window);
+        });
     return ok_status();
   }
 
@@ -33,7 +41,7 @@ class ChannelFacility : public Facility {
     if (!id) return Result<Json>(id.error());
     if (*id > std::numeric_limits<std::uint32_t>::max())
       return Result<Json>(make_error("channel not found"));
-    return registry_->fetch(call.caller.window, static_cast<std::uint32_t>(*id));
+    return registry_->fetch(call.caller.window, static_cast<std::uint32_t>(*id), call.caller.page);
   }
 
  private:

@@ -14,11 +14,20 @@ bool valid_event_name(std::string_view name) {
   });
 }
 
-std::uint64_t EventBus::listen(WindowId window, std::string event,
-                               std::optional<std::string> source_label, std::uint64_t handler) {
+namespace {
+constexpr std::uint64_t kNoPage = ~std::uint64_t{0};
+}
+
+Result<std::uint64_t> EventBus::listen(WindowId window, std::uint64_t page, std::string event,
+                                       std::optional<std::string> source_label,
+                                       std::uint64_t handler) {
   std::lock_guard lock(mu_);
+  auto shown = shown_.find(window);
+  if ((shown == shown_.end() ? 0 : shown->second) != page)
+    return make_error("the page that asked to listen is gone");
   std::uint64_t id = next_id_++;
-  listeners_.push_back(Listener{window, std::move(event), std::move(source_label), handler, id});
+  listeners_.push_back(
+      Listener{window, page, std::move(event), std::move(source_label), handler, id});
   return id;
 }
 
@@ -29,9 +38,22 @@ void EventBus::unlisten(WindowId window, std::string_view event, std::uint64_t i
   });
 }
 
+void EventBus::page_replaced(WindowId window, std::uint64_t page) {
+  std::lock_guard lock(mu_);
+  shown_[window] = page;
+  std::erase_if(listeners_,
+                [&](const Listener& l) { return l.window == window && l.page != page; });
+}
+
+void EventBus::window_gone(WindowId window) {
+  std::lock_guard lock(mu_);
+  shown_[window] = kNoPage;
+  std::erase_if(listeners_, [&](const Listener& l) { return l.window == window; });
+}
+
 EventBus::Delivery EventBus::delivery(const Listener& l, const Json& payload) {
   return Delivery{
-      l.window,
+      l.window, l.page,
       run_callback_script(l.handler, Json{{"event", l.event}, {"id", l.id}, {"payload", payload}})};
 }
 

@@ -2,6 +2,10 @@
 // Page listeners of named events, per window. A listener names the event and,
 // optionally, the one window label it wants events from; native code and
 // pages emit to all listeners of a name or to those of one target.
+//
+// A listener belongs to the page load that registered it (PageLoads): it ends
+// when its window shows another page or is gone, and a registration from a
+// page that is already gone is refused.
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -12,6 +16,7 @@
 
 #include "umbra/app/backend.h"
 #include "umbra/core/json.h"
+#include "umbra/core/result.h"
 
 namespace umbra {
 
@@ -25,13 +30,19 @@ class EventBus {
  public:
   struct Delivery {
     WindowId window;
+    std::uint64_t page;  // evaluated only while the window still shows it
     std::string script;  // evaluated in that window's page
   };
 
-  // source_label: events only from that label; none for any.
-  std::uint64_t listen(WindowId window, std::string event, std::optional<std::string> source_label,
-                       std::uint64_t handler);
+  // source_label: events only from that label; none for any. Returns the
+  // listener's id.
+  Result<std::uint64_t> listen(WindowId window, std::uint64_t page, std::string event,
+                               std::optional<std::string> source_label, std::uint64_t handler);
   void unlisten(WindowId window, std::string_view event, std::uint64_t id);
+
+  // The window shows a new page: the listeners of its earlier pages end.
+  void page_replaced(WindowId window, std::uint64_t page);
+  void window_gone(WindowId window);
 
   // Every listener of the event.
   std::vector<Delivery> emit(std::string_view event, const Json& payload) const;
@@ -45,6 +56,7 @@ class EventBus {
  private:
   struct Listener {
     WindowId window;
+    std::uint64_t page;
     std::string event;
     std::optional<std::string> source_label;
     std::uint64_t handler;
@@ -55,6 +67,8 @@ class EventBus {
   mutable std::mutex mu_;
   std::uint64_t next_id_ = 1;
   std::vector<Listener> listeners_;
+  // The page each window shows, as far as the bus was told; 0 when not named.
+  std::map<WindowId, std::uint64_t> shown_;
 };
 
 }  // namespace umbra

@@ -4,6 +4,7 @@
 
 #include "umbra/app/app_handle.h"
 #include "umbra/app/manager.h"
+#include "umbra/bridge/page_delivery.h"
 #include "umbra/facilities/builtin/command_args.h"
 #include "umbra/facilities/builtin/event_bus.h"
 #include "umbra/facilities/builtin/window_json.h"
@@ -37,11 +38,8 @@ Result<std::optional<std::string>> target_label(const Invocation& call) {
   return invalid_arg(call, "target", "an event target");
 }
 
-void deliver(AppHandle& app, const std::vector<EventBus::Delivery>& deliveries) {
-  for (const auto& d : deliveries) {
-    auto label = app.manager().window_label(d.window);
-    if (label) WindowHandle(app.manager(), d.window, *label).eval(d.script);
-  }
+void deliver(AppHandle& app, std::vector<EventBus::Delivery> deliveries) {
+  for (auto& d : deliveries) eval_in_page(app.manager(), d.window, d.page, std::move(d.script));
 }
 
 class EventFacility : public Facility {
@@ -55,8 +53,12 @@ class EventFacility : public Facility {
       if (const auto* resized = std::get_if<Resized>(&event)) {
         AppHandle app(manager);
         deliver(app, bus->emit_to(label, kResizeEvent, size_json(resized->size), window));
+      } else if (std::holds_alternative<Destroyed>(event)) {
+        bus->window_gone(window);
       }
     });
+    app.manager().page_loads().observe(
+        [bus](WindowId window, std::uint64_t page) { bus->page_replaced(window, page); });
     return ok_status();
   }
 
@@ -83,7 +85,10 @@ class EventFacility : public Facility {
     if (!target) return target.error();
     auto handler = unsigned_arg(call, "handler");
     if (!handler) return handler.error();
-    return Json(bus_->listen(call.caller.window, std::move(*event), std::move(*target), *handler));
+    auto id = bus_->listen(call.caller.window, call.caller.page, std::move(*event),
+                           std::move(*target), *handler);
+    if (!id) return id.error();
+    return Json(*id);
   }
 
   Result<Json> emit(Invocation& call) {

@@ -36,7 +36,8 @@ std::string normalize(std::string_view path) {
     if (k) out += '/';
     out += parts[k];
   }
-  if (out.empty()) out = ".";
+  // push_back, not assignment from a literal: GCC 12 reports a false -Wrestrict there.
+  if (out.empty()) out.push_back('.');
   return out;
 }
 

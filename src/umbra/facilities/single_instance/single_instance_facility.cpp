@@ -34,7 +34,9 @@ class SingleInstanceFacility final : public Facility {
 
   Status initialize(AppHandle& app, const Json&) override {
     uid_t uid = ::geteuid();
-    auto dir = user_runtime_folder(std::getenv("XDG_RUNTIME_DIR"), uid);
+    // Without a runtime folder, one in the user's own cache: nobody else can make it first.
+    auto cache = user_cache_folder(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"), uid);
+    auto dir = user_runtime_folder(std::getenv("XDG_RUNTIME_DIR"), uid, cache);
     if (!dir) return unguarded(dir.error());
 
     GuardOptions options;

@@ -10,8 +10,10 @@
 #include <iterator>
 #include <thread>
 
+#include "tests/support/temp_folder.h"
 #include "umbra/app/builder.h"
 #include "umbra/backends/test/test_backend.h"
+#include "umbra/facilities/single_instance/runtime_folder.h"
 #include "umbra/facilities/single_instance/single_instance_guard.h"
 
 namespace umbra {
@@ -49,8 +51,8 @@ struct Received {
 class SingleInstanceFacility : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/umbra-sif-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    std::string tmpl = test_support::temp_root() + "/umbra-sif-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
     const char* old = std::getenv("XDG_RUNTIME_DIR");
     if (old) old_xdg_ = old;
@@ -137,6 +139,64 @@ TEST_F(SingleInstanceFacility, FirstLaunchGoesOnToItsWindows) {
   EXPECT_EQ((*app)->run(), 0);
   EXPECT_TRUE(backend->window_by_label("main"));
   EXPECT_FALSE(fs::exists(guard_paths(dir_, "app.nalvio.desktop").socket));
+}
+
+// Sets a variable (or unsets it, for null) and puts it back afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST_F(SingleInstanceFacility, WithoutARuntimeFolderTheGuardLivesInTheUsersCache) {
+  const std::string cache = dir_ + "/cache", home = dir_ + "/home";
+  ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+  const std::string runtime = "/umbra-runtime-" + std::to_string(::geteuid());
+  struct Case {
+    const char* name;
+    const char* xdg_cache_home;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"XDG_CACHE_HOME", cache.c_str(), cache + runtime},
+      {"HOME", nullptr, home + "/.cache" + runtime},
+  };
+  ScopedEnv no_runtime_dir("XDG_RUNTIME_DIR", nullptr);
+  ScopedEnv home_dir("HOME", home.c_str());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv cache_dir("XDG_CACHE_HOME", c.xdg_cache_home);
+    auto backend = std::make_shared<TestBackend>();
+    backend->on_loop_start = [](TestBackend& b) { b.request_exit(0); };
+    Builder builder;
+    builder.plugin(
+        make_single_instance_facility([](AppHandle&, std::vector<std::string>, std::string) {}));
+    ::testing::internal::CaptureStderr();
+    auto app = builder.build(context_with_main_window(), borrow_backend(backend));
+    std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(app) << app.error().message;
+    EXPECT_EQ(err, "");
+    EXPECT_TRUE(check_private_folder(c.expected, ::geteuid()));
+    EXPECT_TRUE(fs::exists(guard_paths(c.expected, "app.nalvio.desktop").socket));
+    EXPECT_EQ((*app)->run(), 0);
+  }
 }
 
 }  // namespace

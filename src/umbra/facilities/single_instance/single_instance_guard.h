@@ -9,7 +9,13 @@
 //   <id>-sic/<id>-siw   the first instance's listening Unix-domain socket
 // A later launch finds the lock held, connects to the socket and sends one
 // framed hand-over (handover_message.h). A socket file left by a crashed
-// instance is replaced by the next process that gets the lock.
+// instance is replaced by the next process that gets the lock; a folder of
+// our own with a wider mode is made private again, anything else in its
+// place is refused.
+//
+// Everything is reached through descriptors of the folders, so that the
+// length of the runtime folder's path does not matter to the socket's
+// address, and a folder swapped after the check is never used.
 #include <sys/types.h>
 
 #include <chrono>
@@ -17,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "umbra/core/result.h"
 #include "umbra/facilities/single_instance/handover_message.h"
@@ -38,7 +45,8 @@ struct GuardOptions {
   std::string identifier;
   uid_t uid = 0;  // hand-overs are taken only from processes of this user
   PeerUid peer_uid = kernel_peer_uid;
-  // Bounds connecting and sending, and how long a sender may take over its message.
+  // Bounds connecting and sending, and how long a sender may take over its
+  // message. Senders are served side by side: a slow one delays no other.
   std::chrono::milliseconds timeout{2000};
 };
 
@@ -68,15 +76,21 @@ class SingleInstanceGuard {
   void release();
 
  private:
+  struct Connection;
+
   Status become_first();
   // Whether a listener was reached (and so another instance runs).
   bool send_handover(const std::string& payload) const;
   void listen_loop();
-  void serve(int connection) const;
+  void accept_waiting(std::vector<Connection>& open) const;
+  // Whether the connection is still waited on.
+  bool serve(Connection& c) const;
 
   GuardOptions options_;
   GuardPaths paths_;
   HandoverSink sink_;
+  int dir_fd_ = -1;     // the runtime folder
+  int folder_fd_ = -1;  // <id>-sic, while this instance listens
   int lock_fd_ = -1;
   int listen_fd_ = -1;
   int stop_fd_ = -1;

@@ -15,7 +15,12 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+
+#include "umbra/facilities/single_instance/as_another_user.h"
+#include "umbra/facilities/single_instance/runtime_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace umbra {
 namespace {
@@ -51,8 +56,8 @@ class Inbox {
 class Guard : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/umbra-sig-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    std::string tmpl = test_support::temp_root() + "/umbra-sig-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
     paths_ = guard_paths(dir_, kId);
   }
@@ -222,6 +227,173 @@ TEST(KernelPeerUid, ReportsTheConnectingUser) {
   ::close(pair[0]);
   ::close(pair[1]);
   EXPECT_EQ(kernel_peer_uid(-1), std::nullopt);
+}
+
+// --- where the objects live
+
+// A folder under base whose path is exactly length bytes long.
+std::string folder_of_length(const std::string& base, std::size_t length) {
+  std::string dir = base;
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  while (dir.size() < length) {
+    std::size_t left = length - dir.size();
+    std::size_t n = left - 1 <= 200 ? left - 1 : 150;
+    dir += "/" + std::string(n, 'd');
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  }
+  return dir;
+}
+
+TEST_F(Guard, TheLengthOfTheRuntimeFoldersPathDoesNotMatter) {
+  // A socket's address holds 108 bytes: from 61 bytes of folder on, the
+  // socket's own path is longer than that.
+  for (std::size_t length : {30u, 60u, 61u, 107u, 200u, 1000u}) {
+    SCOPED_TRACE(length);
+    std::string dir = folder_of_length(dir_ + "/long", length);
+    ASSERT_EQ(dir.size(), length);
+    GuardOptions o = options();
+    o.runtime_dir = dir;
+    Inbox inbox;
+    SingleInstanceGuard first(o);
+    auto role = first.acquire(encode_handover("/", {"first"}), inbox.sink());
+    ASSERT_TRUE(role) << role.error().message;
+    EXPECT_EQ(*role, LaunchRole::First);
+    struct stat st {};
+    ASSERT_EQ(::lstat(guard_paths(dir, kId).socket.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+
+    SingleInstanceGuard later(o);
+    auto later_role = later.acquire(encode_handover("/w", {"later"}), {});
+    ASSERT_TRUE(later_role) << later_role.error().message;
+    EXPECT_EQ(*later_role, LaunchRole::HandedOver);
+    auto got = inbox.wait_for(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], (Handover{"/w", {"later"}}));
+    fs::remove_all(dir_ + "/long");
+  }
+}
+
+TEST_F(Guard, SilentSendersDelayNoOtherSender) {
+  // More than the listener waits on at once, too.
+  for (int silent : {17, 80}) {
+    SCOPED_TRACE(silent);
+    Inbox inbox;
+    GuardOptions o = options();
+    o.timeout = std::chrono::hours(1);  // served one after another, this would hang the test
+    SingleInstanceGuard first(o);
+    ASSERT_EQ(*first.acquire(encode_handover("/", {"a"}), inbox.sink()), LaunchRole::First);
+    std::vector<int> held;
+    for (int i = 0; i < silent; ++i) {
+      int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      std::strcpy(addr.sun_path, paths_.socket.c_str());
+      ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+      if (i % 2) {
+        ASSERT_EQ(::send(fd, "\x06\x06", 2, MSG_NOSIGNAL), 2);  // and then nothing
+      }
+      held.push_back(fd);
+    }
+    EXPECT_EQ(launch("/w", {"x"}), LaunchRole::HandedOver);
+    auto got = inbox.wait_for(1);
+    for (int fd : held) ::close(fd);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], (Handover{"/w", {"x"}}));
+  }
+}
+
+TEST_F(Guard, AListenerFolderOfOurOwnIsMadePrivateAgain) {
+  for (mode_t mode : {0755, 0777, 0750, 0500, 0000}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(::mkdir(paths_.folder.c_str(), 0700), 0);
+    // A stale socket of an earlier run.
+    int dead = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, paths_.socket.c_str());
+    ASSERT_EQ(::bind(dead, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ::close(dead);
+    ASSERT_EQ(::chmod(paths_.folder.c_str(), mode), 0);
+
+    Inbox inbox;
+    SingleInstanceGuard first(options());
+    auto role = first.acquire(encode_handover("/", {"a"}), inbox.sink());
+    ASSERT_TRUE(role) << role.error().message;
+    EXPECT_EQ(*role, LaunchRole::First);
+    EXPECT_TRUE(check_private_folder(paths_.folder, ::geteuid()));
+    EXPECT_EQ(launch("/w", {"b"}), LaunchRole::HandedOver);
+    EXPECT_EQ(inbox.wait_for(1).size(), 1u);
+    first.release();
+    EXPECT_FALSE(fs::exists(paths_.folder));
+  }
+}
+
+TEST_F(Guard, AnythingElseInTheListenerFoldersPlaceIsRefused) {
+  std::string elsewhere = dir_ + "/elsewhere";
+  ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(elsewhere.c_str(), 0755), 0);
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    const char* refusal;
+  };
+  std::vector<Case> cases = {
+      {"a link to a folder",
+       [&] { ASSERT_EQ(::symlink(elsewhere.c_str(), paths_.folder.c_str()), 0); },
+       "not a directory"},
+      {"a file", [&] { std::ofstream(paths_.folder) << "x"; }, "not a directory"},
+  };
+  if (testing::can_act_as_another_user()) {
+    cases.push_back(
+        {"another user's folder",
+         [&] {
+           ASSERT_EQ(::mkdir(paths_.folder.c_str(), 0755), 0);
+           ASSERT_EQ(::chown(paths_.folder.c_str(), testing::kOtherUser, testing::kOtherUser), 0);
+         },
+         "owned by another user"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.plant();
+    SingleInstanceGuard first(options());
+    auto role = first.acquire(encode_handover("/", {"a"}), {});
+    ASSERT_FALSE(role);
+    EXPECT_NE(role.error().message.find(c.refusal), std::string::npos) << role.error().message;
+    // Nothing reached through the link, and the guard was let go.
+    struct stat st {};
+    ASSERT_EQ(::stat(elsewhere.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    int lock = ::open(paths_.lock.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    EXPECT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    ::close(lock);
+    fs::remove_all(paths_.folder);
+  }
+  if (!testing::can_act_as_another_user())
+    std::fprintf(stderr, "another user's folder: not tried, acting as another user needs root\n");
+}
+
+TEST_F(Guard, AnotherUserCannotReachTheListenerOrPlantAnything) {
+  if (!testing::can_act_as_another_user()) GTEST_SKIP() << "acting as another user needs root";
+  Inbox inbox;
+  SingleInstanceGuard first(options());
+  ASSERT_EQ(*first.acquire(encode_handover("/", {"a"}), inbox.sink()), LaunchRole::First);
+  int rc = testing::as_user(testing::kOtherUser, [&] {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, paths_.socket.c_str());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 || errno != EACCES)
+      return 1;
+    if (::mkdir((dir_ + "/planted").c_str(), 0777) == 0 || errno != EACCES) return 2;
+    if (::symlink("/", paths_.lock.c_str()) == 0) return 3;
+    return 0;
+  });
+  EXPECT_EQ(rc, 0);
+  // The listener still serves this user.
+  EXPECT_EQ(launch("/w", {"b"}), LaunchRole::HandedOver);
+  EXPECT_EQ(inbox.wait_for(1).size(), 1u);
 }
 
 // --- two real processes

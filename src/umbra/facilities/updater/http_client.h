@@ -1,11 +1,14 @@
 #pragma once
 // GET over HTTPS through libcurl, with the updater's user-agent, redirects
 // limited to the allowed schemes, and the trust settings of the facility.
+// Every transfer can be cancelled, and one that receives nothing for the
+// stall limit fails, whether or not the caller gave a time-out.
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +18,7 @@ namespace umbra::updater {
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 inline constexpr const char* kUserAgent = "umbra-updater/1.0";
+inline constexpr const char* kTransferCancelled = "the transfer was cancelled";
 
 struct TransportPolicy {
   bool allow_plain_http = false;
@@ -23,6 +27,8 @@ struct TransportPolicy {
   // Trust only these authorities instead of the system's store. Set by tests
   // through the facility's options; the release program never sets it.
   std::optional<std::string> ca_file;
+  // Connecting, or receiving not one byte, for this long fails the transfer.
+  std::chrono::seconds stall_limit{60};
 };
 
 struct HttpRequest {
@@ -31,6 +37,7 @@ struct HttpRequest {
   std::string accept;  // "Accept" unless headers name one
   std::optional<std::chrono::milliseconds> timeout;
   std::optional<std::string> proxy;
+  std::stop_token stop;  // a stop request ends the transfer at once
 };
 
 struct HttpResponseHead {
@@ -48,6 +55,7 @@ struct HttpOutcome {
   std::optional<HttpResponseHead> head;  // absent when no response arrived
   std::optional<std::string> error;      // the transfer failed; before or after the head
   bool stopped = false;                  // a callback asked to stop
+  bool cancelled = false;                // ended by the request's stop token; error says so
 };
 
 HttpOutcome http_get(const HttpRequest& request, const TransportPolicy& policy,

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include "umbra/facilities/updater/update_download.h"
 #include "umbra/facilities/updater/update_manifest.h"
 
 namespace umbra::updater {
@@ -107,16 +108,26 @@ Result<std::shared_ptr<Update>> check_for_update(const std::vector<std::string>&
     request.accept = "application/json";
     request.timeout = options.timeout;
     request.proxy = options.proxy;
+    request.stop = options.stop;
 
     std::string body;
-    auto on_head = [](const HttpResponseHead& head) {
-      return head.status >= 200 && head.status <= 299;
+    bool too_large = false;
+    auto on_head = [&too_large](const HttpResponseHead& head) {
+      if (head.status < 200 || head.status > 299) return false;
+      // Refused before the first byte when announced; counted as it comes otherwise.
+      if (auto length = head.header("Content-Length"))
+        if (auto n = parse_content_length(*length)) too_large = *n > kMaxManifestBytes;
+      return !too_large;
     };
-    auto on_body = [&body](std::span<const std::uint8_t> piece) {
+    auto on_body = [&body, &too_large](std::span<const std::uint8_t> piece) {
+      too_large = piece.size() > kMaxManifestBytes - body.size();
+      if (too_large) return false;
       body.append(reinterpret_cast<const char*>(piece.data()), piece.size());
       return true;
     };
     HttpOutcome out = http_get(request, policy, on_head, on_body);
+    if (out.cancelled) return make_error(*out.error);
+    if (too_large) return make_error(kManifestTooLarge);
     if (!out.head) {
       remembered = out.error.value_or("request failed");
       continue;

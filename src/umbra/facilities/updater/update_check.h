@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ inline constexpr const char* kNoEndpoints = "Updater does not have any endpoints
 inline constexpr const char* kNoValidRelease =
     "Could not fetch a valid release JSON from the remote";
 
+// Manifests are a few kilobytes; a larger answer is refused, not held.
+inline constexpr std::size_t kMaxManifestBytes = std::size_t{4} << 20;
+inline constexpr const char* kManifestTooLarge = "the updater response is larger than 4 MiB";
+
 // What the running program is and where it asks.
 struct UpdaterTarget {
   SemVer current_version;
@@ -32,6 +37,7 @@ struct CheckOptions {
   std::optional<std::string> proxy;
   std::optional<std::string> target;  // a platform key instead of the build's own
   bool allow_downgrades = false;
+  std::stop_token stop;  // cancels the check's transfers
 };
 
 // An update found by a check, kept in the web view's resource table.

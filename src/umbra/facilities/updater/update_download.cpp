@@ -26,10 +26,16 @@ std::optional<std::uint64_t> parse_content_length(std::string_view text) {
 }
 
 std::string download_status_message(long status) {
-  std::string text = "`Download request failed with status: " + std::to_string(status);
-  if (std::string_view phrase = reason_phrase(status); !phrase.empty())
-    text += " " + std::string(phrase);
-  return text + "`";
+  // Appended piece by piece, not prepended to temporaries: GCC 12 reports a
+  // false -Wrestrict there.
+  std::string text = "`Download request failed with status: ";
+  text += std::to_string(status);
+  if (std::string_view phrase = reason_phrase(status); !phrase.empty()) {
+    text += ' ';
+    text += phrase;
+  }
+  text += '`';
+  return text;
 }
 
 Result<ByteBuffer> download_update(const std::string& url, const DownloadOptions& options,
@@ -40,6 +46,7 @@ Result<ByteBuffer> download_update(const std::string& url, const DownloadOptions
   request.headers = options.headers;
   request.accept = "application/octet-stream";
   request.timeout = options.timeout;
+  request.stop = options.stop;
 
   ByteBuffer buffer;
   std::optional<std::uint64_t> length;
@@ -67,6 +74,7 @@ Result<ByteBuffer> download_update(const std::string& url, const DownloadOptions
   };
 
   HttpOutcome out = http_get(request, policy, on_head, on_body);
+  if (out.cancelled) return make_error(*out.error);
   if (out.head && (out.head->status < 200 || out.head->status > 299))
     return make_error(download_status_message(out.head->status));
   if (out_of_memory) return make_error("not enough memory to hold the download");

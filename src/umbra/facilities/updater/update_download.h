@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 
 #include "umbra/core/json.h"
@@ -16,6 +17,7 @@ namespace umbra::updater {
 struct DownloadOptions {
   HeaderList headers;
   std::optional<std::chrono::milliseconds> timeout;
+  std::stop_token stop;  // cancels the download
 };
 
 // "Content-Length" as a number: an optional "+" and decimal digits that fit.

@@ -43,6 +43,7 @@ class UpdaterFacility final : public Facility {
     policy_.accept_invalid_certs = settings_.accept_invalid_certs;
     policy_.accept_invalid_hostnames = settings_.accept_invalid_hostnames;
     policy_.ca_file = options_.ca_file;
+    if (options_.stall_limit) policy_.stall_limit = *options_.stall_limit;
     return ok_status();
   }
 
@@ -74,7 +75,10 @@ class UpdaterFacility final : public Facility {
     auto downgrades = read_flag(call.args, "allowDowngrades");
     if (!downgrades) return downgrades.error();
     options.allow_downgrades = *downgrades;
+    options.stop = call.app.stop_token();
 
+    // The transfer waits on the network: quick work gets another thread meanwhile.
+    auto slow = call.app.manager().workers().slow_section();
     auto update = check_for_update(settings_.endpoints, target_, options, policy_);
     if (!update) return update.error();
     if (!*update) return Json(nullptr);
@@ -86,7 +90,7 @@ class UpdaterFacility final : public Facility {
   Result<ByteBuffer> fetch_verified(Invocation& call, const Update& update) {
     if (!call.args.is_object() || !call.args.contains("onEvent"))
       return make_error("missing required argument `onEvent`");
-    auto channel = call.app.manager().make_channel(call.caller.window, call.args["onEvent"]);
+    auto channel = call.app.manager().make_channel(call.caller, call.args["onEvent"]);
     if (!channel) return channel.error();
     DownloadOptions options;
     auto headers = read_headers(call.args);
@@ -95,8 +99,10 @@ class UpdaterFacility final : public Facility {
     auto timeout = read_timeout(call.args);
     if (!timeout) return timeout.error();
     options.timeout = *timeout;
+    options.stop = call.app.stop_token();
 
     const Channel& progress = *channel;
+    auto slow = call.app.manager().workers().slow_section();
     auto bytes = download_update(update.download_url, options, policy_,
                                  [&](const Json& m) { progress.send(m); });
     if (!bytes) return bytes.error();

@@ -1,6 +1,7 @@
 #pragma once
 // The updater facility: "check", "download", "download_and_install" and
 // "install", configured from the "updater" entry of the facility settings.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,10 +12,12 @@
 namespace umbra {
 
 struct UpdaterOptions {
-  // Test seams; the release program leaves both unset. ca_file replaces the
-  // system's trust store; launcher replaces the start of the installer.
+  // Test seams; the release program leaves them unset. ca_file replaces the
+  // system's trust store; launcher replaces the start of the installer;
+  // stall_limit replaces how long a silent peer is waited for.
   std::optional<std::string> ca_file;
   updater::Launcher launcher;
+  std::optional<std::chrono::seconds> stall_limit;
 };
 
 std::unique_ptr<Facility> make_updater_facility(UpdaterOptions options = {});
