@@ -227,8 +227,8 @@ Result<WindowId> create_gtk_window(GtkState& state, const WindowSettings& settin
   apply_theme(state, settings.theme);
   watch_system_theme(state);
 
-  // The web view first: creating it starts WebKit's web and network
-  // processes, the longest part of the start, and what follows overlaps them.
+  // The page first: its load starts WebKit's web process, the longest part
+  // of the start, and the window is made while that process starts.
   WebKitWebContext* context = web_context_for(state, settings, webview);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   install_page_scripts(state, content, webview.init_script);
@@ -236,6 +236,16 @@ Result<WindowId> create_gtk_window(GtkState& state, const WindowSettings& settin
                                         "user-content-manager", content, nullptr));
   g_object_unref(content);
   apply_web_settings(w.view, settings, webview);
+  g_signal_connect(w.view, "load-changed", G_CALLBACK(on_load_changed), &w);
+  if (settings.zoomHotkeysEnabled)
+    g_signal_connect(w.view, "scroll-event", G_CALLBACK(on_zoom_wheel), &w);
+
+  // Registered before the first request, which comes once the loop runs again.
+  WindowId id = w.id;
+  state.windows.emplace(id, std::move(entry));
+  report_load_finished_if_asked(w.view);
+  first_load_started(state);
+  webkit_web_view_load_uri(w.view, webview.url.c_str());
 
   w.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   apply_window_settings(w.window, w.view, settings);
@@ -252,18 +262,9 @@ Result<WindowId> create_gtk_window(GtkState& state, const WindowSettings& settin
   g_signal_connect(w.window, "notify::is-active", G_CALLBACK(on_active), &w);
   g_signal_connect(w.window, "notify::scale-factor", G_CALLBACK(on_scale), &w);
   g_signal_connect(w.window, "realize", G_CALLBACK(on_realize), &w);
-  g_signal_connect(w.view, "load-changed", G_CALLBACK(on_load_changed), &w);
-  if (settings.zoomHotkeysEnabled) {
+  if (settings.zoomHotkeysEnabled)
     g_signal_connect(w.window, "key-press-event", G_CALLBACK(on_zoom_key), &w);
-    g_signal_connect(w.view, "scroll-event", G_CALLBACK(on_zoom_wheel), &w);
-  }
 
-  // Registered before the first request, which may come while the window maps.
-  WindowId id = w.id;
-  state.windows.emplace(id, std::move(entry));
-  report_load_finished_if_asked(w.view);
-  first_load_started(state);
-  webkit_web_view_load_uri(w.view, webview.url.c_str());
   if (settings.visible) {
     gtk_widget_show(GTK_WIDGET(w.window));
     if (settings.focus && settings.focusable) gtk_window_present(w.window);
