@@ -73,7 +73,14 @@ def main_windows(s):
 
 
 def windows_of_others(s, pid):
-    return [w for w in main_windows(s) if window_pid(s, w) != pid]
+    # A window that is going away has no pid left to read: it is nobody's.
+    return [w for w in main_windows(s) if window_pid(s, w) not in (pid, None)]
+
+
+def left_the_screen(s, win, pid):
+    # The X server hands a departed client's window ids to the next client, so
+    # the id may already name the restarted program's window.
+    return not s.is_viewable(win) or window_pid(s, win) != pid
 
 
 def alive(pid):
@@ -168,7 +175,7 @@ def a_stalled_update_check_ends_each_way_out_promptly(program, artifacts):
                 later, _ = start(s, server.url, "index.html", argv0="nalvio")  # launched right after
             code = s.wait_exit(p)
             check(code == 0, "%s ended the program with %d:\n%s" % (way, code, out.stderr()[-3000:]))
-            wait_for(lambda: not s.is_viewable(win), "the old window to leave the screen")
+            wait_for(lambda: left_the_screen(s, win, p.pid), "the old window to leave the screen")
             if later is None:
                 wm_class = end_restarted(s, p.pid)
                 check('"nalvio", "Nalvio"' in wm_class, "the restarted window's class: " + wm_class)
@@ -178,9 +185,9 @@ def a_stalled_update_check_ends_each_way_out_promptly(program, artifacts):
             if later.poll() is not None:
                 check(later.returncode == 0, "the later launch ended with %d" % later.returncode)
             else:
-                windows = main_windows(s)
-                check(len(windows) == 1 and window_pid(s, windows[0]) == later.pid,
-                      "not the only instance: %r" % windows)
+                windows = [(w, window_pid(s, w)) for w in main_windows(s)]
+                check(len(windows) == 1 and windows[0][1] == later.pid,
+                      "not the only instance: %r (the later launch is %d)" % (windows, later.pid))
                 later.send_signal(signal.SIGTERM)
                 check(s.wait_exit(later) == 0, "the later instance did not end with 0")
             ended_cleanly(out)
