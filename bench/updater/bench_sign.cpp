@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
                          signed_comment.size(), sk);
     const std::string file = "untrusted comment: bench signature\n" +
                              base64((prehashed ? "ED" : "Ed") + id + sig_bytes) +
-                             "\ntrusted comment: " + comment + "\n" + base64(global, sizeof global) +
-                             "\n";
+                             "\ntrusted comment: " + comment + "\n" +
+                             base64(global, sizeof global) + "\n";
     std::printf("%s\n", base64(file).c_str());
   }
   return 0;

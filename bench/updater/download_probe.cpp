@@ -34,8 +34,9 @@ int main(int argc, char** argv) {
   policy.ca_file = argv[2];
   const auto no_progress = [](const umbra::Json&) {};
   const long rss_before = status_kib("VmRSS");
-  auto bytes = argc == 5 ? download_verified_update(argv[1], {}, policy, no_progress, argv[3], argv[4])
-                         : download_update(argv[1], {}, policy, no_progress);
+  auto bytes = argc == 5
+                   ? download_verified_update(argv[1], {}, policy, no_progress, argv[3], argv[4])
+                   : download_update(argv[1], {}, policy, no_progress);
   const long peak = status_kib("VmHWM");
   if (!bytes) {
     std::fprintf(stderr, "%s\n", bytes.error().message.c_str());

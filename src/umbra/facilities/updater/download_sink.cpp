@@ -10,10 +10,13 @@
 namespace umbra::updater {
 namespace {
 
-// How far ahead of the writer pages are made ready when the length is not
-// known: more than the writer fills while the pager makes one step ready,
-// and few enough that little touched memory is left unused at the end.
+// How far ahead of the writer pages are made ready: more than the writer
+// fills while the pager makes a step ready. Without an announced length
+// little touched memory may be left unused at the end; with one, the lead
+// absorbs the pager's waits for a core, yet a length that the server does
+// not send costs no more than the lead.
 constexpr std::size_t kLead = std::size_t{2} << 20;
+constexpr std::size_t kLeadAnnounced = std::size_t{32} << 20;
 constexpr std::size_t kPopulateStep = std::size_t{2} << 20;  // one large page
 constexpr std::size_t kHashStep = std::size_t{1} << 20;
 // The writer wakes the helper at most once per this many bytes.
@@ -62,7 +65,7 @@ bool DownloadSink::reserve(std::size_t capacity) {
     std::unique_lock hold(moving_);
     reserved = buffer_.reserve(capacity);
     capacity_.store(buffer_.capacity());
-    if (reserved) reserved_.store(capacity);
+    if (reserved) announced_.store(true);
   }
   wake(true);
   return reserved;
@@ -94,7 +97,7 @@ void DownloadSink::wake(bool always) {
 
 std::size_t DownloadSink::ready_target() const {
   const std::size_t written = written_.load(std::memory_order_acquire);
-  return std::min(capacity_.load(), std::max(reserved_.load(), written + kLead));
+  return std::min(capacity_.load(), written + (announced_.load() ? kLeadAnnounced : kLead));
 }
 
 bool DownloadSink::bytes_to_hash() const {
@@ -127,8 +130,7 @@ void DownloadSink::hash_behind() {
       if (stop_) return;
     }
     std::shared_lock hold(moving_);
-    const std::size_t n =
-        std::min(kHashStep, written_.load(std::memory_order_acquire) - hashed_);
+    const std::size_t n = std::min(kHashStep, written_.load(std::memory_order_acquire) - hashed_);
     crypto_generichash_update(&hash_->state, buffer_.data() + hashed_, n);
     hashed_ += n;
   }

@@ -33,7 +33,7 @@ class DownloadSink {
   ~DownloadSink();  // ends the helpers within one step of their work
 
   // As the byte buffer's: false when the memory cannot be had. A reservation
-  // is the download's announced length: all of it is made ready at once.
+  // is the download's announced length, which lets pages be made ready further ahead.
   bool reserve(std::size_t capacity);
   bool append(std::span<const std::uint8_t> bytes);
   std::size_t size() const { return buffer_.size(); }
@@ -60,7 +60,7 @@ class DownloadSink {
   std::condition_variable wake_;
   std::atomic<std::size_t> written_{0};   // bytes the hasher may read
   std::atomic<std::size_t> capacity_{0};  // the mapping's size the pager may touch
-  std::atomic<std::size_t> reserved_{0};  // the announced length, to be made ready whole
+  std::atomic<bool> announced_{false};    // a length was reserved
   std::size_t populated_ = 0;             // pager only: pages made ready below this
   bool populate_ = true;                  // pager only: the kernel can make pages ready
   std::size_t hashed_ = 0;                // hasher only; read by finish after the join

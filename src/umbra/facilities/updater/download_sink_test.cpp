@@ -43,8 +43,9 @@ TEST(DownloadSink, KeepsTheBytesAndHashesThemAsTheyArrive) {
     SCOPED_TRACE(reserve ? "reserved" : "growing");
     ReceivedBytes got = receive(data, 16 * 1024 + 7, true, reserve);
     ASSERT_EQ(got.bytes.size(), data.size());
-    EXPECT_TRUE(std::equal(data.begin(), data.end(), got.bytes.bytes().begin(),
-                           [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
+    EXPECT_TRUE(
+        std::equal(data.begin(), data.end(), got.bytes.bytes().begin(),
+                   [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
     ASSERT_TRUE(got.hash);
     EXPECT_EQ(*got.hash, whole);
   }
@@ -92,8 +93,7 @@ TEST(DownloadSink, OverlappedVerificationMatchesTheWholeBuffer) {
     ASSERT_EQ(is_prehashed_signature(sig), c.prehashed);
     ReceivedBytes got = receive(c.received, 64 * 1024, is_prehashed_signature(sig), false);
     ASSERT_EQ(got.hash.has_value(), c.prehashed);
-    Status overlapped =
-        verify_update(key, sig, got.bytes.bytes(), got.hash ? &*got.hash : nullptr);
+    Status overlapped = verify_update(key, sig, got.bytes.bytes(), got.hash ? &*got.hash : nullptr);
     Status whole = verify_update(key, sig, got.bytes.bytes());
     EXPECT_EQ(static_cast<bool>(overlapped), c.verified);
     EXPECT_EQ(static_cast<bool>(whole), c.verified);
