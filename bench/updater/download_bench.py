@@ -151,7 +151,9 @@ def main():
             r.server_cpu.clear()
 
             n = args.pairs
-            print(f"100 MB over HTTPS from 127.0.0.1, {n} pairs of whole processes, alternating")
+            load = ", ".join(f"{x:.1f}" for x in os.getloadavg())
+            print(f"100 MB over HTTPS from 127.0.0.1, {n} pairs of whole processes, alternating "
+                  f"(load average {load} on {os.cpu_count()} cores)")
             p, b = pairs(r, n, lambda: r.updater("/big.bin")[0], lambda: r.curl("/big.bin"))
             report_throughput("download with Content-Length", p, b)
             p, b = pairs(r, n, lambda: r.updater("/nolength/big.bin")[0],
