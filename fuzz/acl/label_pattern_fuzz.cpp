@@ -10,6 +10,14 @@
 
 #include "umbra/acl/label_pattern.h"
 
+namespace {
+bool ascii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const auto split = input.find('\0');
@@ -22,9 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   if (text.find_first_of("?[\\") == std::string_view::npos && text == label && !matched)
     std::abort();
-  // fnmatch also knows "[:alpha:]"-style classes, which labels do not use.
-  if (text.find("[:") == std::string_view::npos && text.find("[=") == std::string_view::npos &&
-      text.find("[.") == std::string_view::npos && label.find('\0') == std::string_view::npos) {
+  // fnmatch also knows "[:alpha:]"-style classes, which labels do not use; and
+  // in the C locale it matches bytes where patterns match UTF-8 characters.
+  if (ascii(text) && ascii(label) && text.find("[:") == std::string_view::npos &&
+      text.find("[=") == std::string_view::npos && text.find("[.") == std::string_view::npos &&
+      label.find('\0') == std::string_view::npos) {
     const std::string p(text), l(label);
     if (matched != (fnmatch(p.c_str(), l.c_str(), 0) == 0)) std::abort();
   }

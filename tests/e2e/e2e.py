@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end cases of the real program. Usage: e2e.py CASE PROGRAM ARTIFACT_DIR"""
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -205,9 +206,11 @@ def close_request_hides_and_keeps_the_page(program, artifacts):
 
 @case
 def later_launches_hand_over_and_raise_the_first(program, artifacts):
-    with Session(program, window_manager=True) as s:
+    with Session(program, window_manager=True, tray=True) as s:
         first = s.launch()
         win = s.main_window()
+        # The tray icon comes last in the start: every window of the first instance exists now.
+        tray_icon(s)
         for args in ([], ["--flag", "a|b", "file name.txt"]):
             hide_through_window_manager(s, win)
             # Taken once the close has been handled, so after the tray's set-up
@@ -322,14 +325,16 @@ def storage_that_cannot_be_kept_is_reported_and_the_program_runs(program, artifa
 
 
 def tray_icon(s):
-    """The program's icon: the window embedded in the notification area."""
+    """The program's icon: the window embedded in the notification area (trayer keeps
+    a 1x1 window of its own there)."""
     # Waited for again: the panel can be unmapped for a moment while it takes the icon.
     trayer = s.wait_while_running(lambda: s.search(["--class", "trayer"]), "the notification area")[0]
 
     def embedded():
-        tree = s.run(["xwininfo", "-children", "-id", str(trayer)]).stdout
-        ids = [int(line.split()[0], 16) for line in tree.splitlines()
-               if line.strip().startswith("0x") and "children" not in line]
+        tree = s.run(["xwininfo", "-tree", "-id", str(trayer)]).stdout
+        # A window of a program's own (it has a class), not trayer's, larger than 1x1.
+        ids = [int(m.group(1), 16) for m in re.finditer(r"^\s+(0x[0-9a-f]+) .*: \((\S+) .*\s(\d+)x(\d+)\+", tree, re.M)
+               if m.group(2) != '"trayer"' and int(m.group(3)) > 1 and int(m.group(4)) > 1]
         return [i for i in ids if s.is_viewable(i)]
 
     return wait_for(embedded, "the tray icon to be embedded")[0]

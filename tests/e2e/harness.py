@@ -12,6 +12,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -22,6 +23,21 @@ HANG_GUARD = 180.0
 
 
 wait_for = functools.partial(waiting.wait_for, timeout=HANG_GUARD)
+
+
+def read_what_is_there(pipe, bound=5.0):
+    """What a pipe holds, read for at most `bound` seconds: a restarted program or
+    a web process may still hold its other end, so reading to the end could wait for ever."""
+    pieces = []
+
+    def read():
+        while piece := pipe.read1(65536):
+            pieces.append(piece)
+
+    reader = threading.Thread(target=read, daemon=True)
+    reader.start()
+    reader.join(bound)
+    return b"".join(pieces)
 
 
 class Session:
@@ -192,6 +208,6 @@ class Session:
                 p.kill()
             with contextlib.suppress(Exception):
                 p.wait(timeout=10)
-                tail = p.stderr.read()[-3000:].decode(errors="replace")
+                tail = read_what_is_there(p.stderr)[-3000:].decode(errors="replace")
                 print("--- %s (pid %d, exit %s) stderr:\n%s" % (" ".join(map(str, p.args))[:120], p.pid,
                                                                    p.returncode, tail), file=sys.stderr)

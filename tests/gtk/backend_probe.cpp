@@ -3,7 +3,8 @@
 // answered by echo, optionally a tray icon. Prints one line per event on
 // stdout; reads commands on stdin ("op close", "state", "menus", "exit N").
 //
-//   backend_probe [--tray] [--menu-on-left-click] [--prevent-close] [--iframe=URL]
+//   backend_probe [--tray] [--menu-on-left-click] [--prevent-close] [--iframe=URL] [--stall-page]
+// With --stall-page the page itself is never answered, so its load never finishes.
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -31,6 +32,7 @@ struct Options {
   bool tray = false;
   bool menu_on_left_click = false;
   bool prevent_close = false;
+  bool stall_page = false;
   std::string iframe;
 };
 
@@ -238,6 +240,9 @@ class ProbeSink : public BackendSink {
       r.headers.push_back({"X-Good", "yes"});
       // Would split the header block: dropped, the rest still sent.
       r.headers.push_back({"X-Bad", "a\r\nX-Injected: 1"});
+    } else if (url == origin + "/" && o_.stall_page) {
+      held_.push_back(std::move(respond));  // kept, never called
+      return;
     } else if (url == origin + "/") {
       body = page(o_);
       r.headers.push_back({"Content-Type", "text/html"});
@@ -333,6 +338,7 @@ class ProbeSink : public BackendSink {
   Options o_;
   WindowId window_ = 0;
   bool seen_move_ = false;
+  std::vector<SchemeResponder> held_;
 };
 
 }  // namespace
@@ -347,6 +353,8 @@ int main(int argc, char** argv) {
       o.menu_on_left_click = true;
     else if (a == "--prevent-close")
       o.prevent_close = true;
+    else if (a == "--stall-page")
+      o.stall_page = true;
     else if (a.rfind("--iframe=", 0) == 0)
       o.iframe = a.substr(9);
   }

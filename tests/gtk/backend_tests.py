@@ -536,6 +536,14 @@ def tray_clicks_and_menu(program):
     p.command("menus", r"^MENUS 1 ")
     p.stop()
 
+    # The icon waits for the first page, but not for a page that never loads.
+    p = Probe(program, "--tray", "--stall-page")
+    p.wait_line(r"^TRAY_CREATED")
+    icon = tray_icon_window()
+    sh("xdotool", "mousemove", "--window", icon, "8", "8", "click", "1")
+    p.wait_line(r"^TRAY id=probe-1 click left up")
+    p.stop()
+
 
 def probe_icon_argb():
     """The probe's icon as a StatusNotifierItem carries it: A, R, G, B per pixel."""

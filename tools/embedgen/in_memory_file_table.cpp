@@ -14,10 +14,11 @@ umbra::Result<std::unique_ptr<InMemoryFileTable>> InMemoryFileTable::build(
 
 void InMemoryFileTable::point_table_at_storage() {
   entries_.clear();
-  for (const BuiltFile& f : built_.entries) entries_.push_back({f.key, f.compressed});
+  for (const BuiltFile& f : built_.entries)
+    entries_.push_back(context::FileEntry::over(f.key, f.compressed));
   script_hashes_.clear();
   for (const std::string& text : built_.script_hashes) {
-    script_hashes_.push_back({context::ContentHash::Kind::Script, text});
+    script_hashes_.push_back({context::ContentHash::Kind::Script, text.data(), text.size()});
   }
   table_ = context::EmbeddedFileTable(
       context::PerfectHashMap<context::FileEntry>{built_.displacements, entries_, built_.hash_key},

@@ -28,7 +28,7 @@ class InMemoryFileTable {
 
   BuiltTable built_;
   std::vector<context::FileEntry> entries_;
-  std::vector<context::ContentHash> script_hashes_;
+  std::vector<context::StoredHash> script_hashes_;
   context::EmbeddedFileTable table_;
 };
 

@@ -6,27 +6,26 @@
 namespace nalvio::embedgen {
 namespace {
 
-// A C++ string literal; octal escapes have at most three digits, so no escape
-// swallows the character after it.
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c >= 0x20 && c < 0x7f && c != '?') {
-      out += static_cast<char>(c);
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\%03o", c);
-      out += buf;
-    }
+// One character of a C++ string literal. Octal escapes always have three
+// digits, so no escape swallows the character after it; "?" is escaped so
+// that no pair of them reads as a trigraph to an older compiler.
+void append_literal_char(std::string& out, unsigned char c) {
+  if (c == '"' || c == '\\' || c == '?') {
+    out += '\\';
+    out += static_cast<char>(c);
+  } else if (c >= 0x20 && c < 0x7f) {
+    out += static_cast<char>(c);
+  } else {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\%03o", c);
+    out += buf;
   }
-  return out + "\"";
 }
 
-std::string view_of(std::string_view text) {
-  return "std::string_view(" + quoted(text) + ", " + std::to_string(text.size()) + ")";
+std::string literal(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) append_literal_char(out, c);
+  return out + "\"";
 }
 
 // The key as a one-line comment: a newline or a final "\" would pull the next line in.
@@ -38,11 +37,20 @@ std::string comment_safe(std::string_view key) {
   return out;
 }
 
-void append_bytes(std::string& out, const std::vector<std::uint8_t>& bytes) {
+// The bytes as adjacent string literals, one line each: the compiler reads a
+// literal as one token, where a list of numbers costs it a node per byte.
+// The array has room for the terminating zero that the literal carries.
+void append_byte_array(std::string& out, const std::string& name,
+                       const std::vector<std::uint8_t>& bytes) {
+  constexpr std::size_t kBytesPerLine = 64;
+  out += "constexpr std::uint8_t " + name + "[" + std::to_string(bytes.size() + 1) + "] =";
+  if (bytes.empty()) out += " \"\"";
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    out += std::to_string(bytes[i]);
-    out += (i % 24 == 23) ? ",\n" : ",";
+    if (i % kBytesPerLine == 0) out += "\n    \"";
+    append_literal_char(out, bytes[i]);
+    if (i % kBytesPerLine == kBytesPerLine - 1 || i + 1 == bytes.size()) out += '"';
   }
+  out += ";\n";
 }
 
 }  // namespace
@@ -55,15 +63,15 @@ std::string emit_table_source(const BuiltTable& table) {
 
   for (std::size_t i = 0; i < table.entries.size(); ++i) {
     out += "// " + comment_safe(table.entries[i].key) + "\n";
-    out += "constexpr std::uint8_t kData" + std::to_string(i) + "[] = {\n";
-    append_bytes(out, table.entries[i].compressed);
-    out += "};\n";
+    append_byte_array(out, "kData" + std::to_string(i), table.entries[i].compressed);
   }
 
   if (!table.entries.empty()) {
     out += "\nconstexpr FileEntry kEntries[] = {\n";
     for (std::size_t i = 0; i < table.entries.size(); ++i) {
-      out += "    {" + view_of(table.entries[i].key) + ", kData" + std::to_string(i) + "},\n";
+      const BuiltFile& e = table.entries[i];
+      out += "    {" + literal(e.key) + ", " + std::to_string(e.key.size()) + ", kData" +
+             std::to_string(i) + ", " + std::to_string(e.compressed.size()) + "},\n";
     }
     out += "};\n";
     out += "\nconstexpr Displacement kDisplacements[] = {\n";
@@ -73,9 +81,10 @@ std::string emit_table_source(const BuiltTable& table) {
     out += "};\n";
   }
   if (!table.script_hashes.empty()) {
-    out += "\nconstexpr ContentHash kScriptHashes[] = {\n";
+    out += "\nconstexpr StoredHash kScriptHashes[] = {\n";
     for (const std::string& text : table.script_hashes) {
-      out += "    {ContentHash::Kind::Script, " + view_of(text) + "},\n";
+      out += "    {ContentHash::Kind::Script, " + literal(text) + ", " +
+             std::to_string(text.size()) + "},\n";
     }
     out += "};\n";
   }
@@ -85,8 +94,8 @@ std::string emit_table_source(const BuiltTable& table) {
              ? "  PerfectHashMap<FileEntry> files{{}, {}, kHashKey};\n"
              : "  PerfectHashMap<FileEntry> files{kDisplacements, kEntries, kHashKey};\n";
   out += table.script_hashes.empty()
-             ? "  std::span<const ContentHash> script_hashes;\n"
-             : "  std::span<const ContentHash> script_hashes(kScriptHashes);\n";
+             ? "  std::span<const StoredHash> script_hashes;\n"
+             : "  std::span<const StoredHash> script_hashes(kScriptHashes);\n";
   out +=
       "  // No page records hashes of its own: no pairs, no entries, every lookup misses.\n"
       "  PerfectHashMap<PageHashEntry> page_hashes{{}, {}, kHashKey};\n"

@@ -158,9 +158,10 @@ TEST(TableSource, KeysWithQuotesAndEscapesStayExact) {
   t.entries.push_back({"/a\"b\\c?\n\xC3\xA9", {1, 2, 3}});
   t.displacements.push_back({0, 0});
   const std::string source = emit_table_source(t);
-  EXPECT_NE(source.find(R"(std::string_view("/a\"b\\c\077\012\303\251", 10))"), std::string::npos)
+  // The key with its length (a NUL would not end it), then the stored bytes.
+  EXPECT_NE(source.find(R"({"/a\"b\\c\?\012\303\251", 10, kData0, 3})"), std::string::npos)
       << source;
-  EXPECT_NE(source.find("1,2,3,"), std::string::npos);
+  EXPECT_NE(source.find(R"("\001\002\003")"), std::string::npos);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ inline std::uint32_t displaced_slot(const KeyHash& h, Displacement d, std::uint3
   return mixed % entry_count;
 }
 
-// T has a `key` member convertible to std::string_view.
+// T has a `key()` member giving the stored key.
 template <class T>
 struct PerfectHashMap {
   std::span<const Displacement> displacements;
@@ -54,7 +54,7 @@ struct PerfectHashMap {
     const KeyHash h = hash(key);
     const Displacement d = displacements[h.g % displacements.size()];
     const T& entry = entries[displaced_slot(h, d, static_cast<std::uint32_t>(entries.size()))];
-    return std::string_view(entry.key) == key ? &entry : nullptr;
+    return entry.key() == key ? &entry : nullptr;
   }
 };
 

@@ -59,7 +59,7 @@ TEST_F(FixtureTable, EveryKeyLandsOnItsOwnSlot) {
   for (const std::string& key : keys_) {
     const FileEntry* entry = files().find(key);
     ASSERT_NE(entry, nullptr) << key;
-    EXPECT_EQ(entry->key, key);
+    EXPECT_EQ(entry->key(), key);
     slots.insert(entry);
   }
   EXPECT_EQ(slots.size(), 404u);

@@ -123,7 +123,7 @@ TEST_F(ServingAltered, DamagedStreamIsAMissAnsweredWithIndex) {
   const std::string key = "/_app/immutable/entry/start.DiJDsRx4.js";
   const FileEntry* entry = altered->table().files.find(key);
   ASSERT_NE(entry, nullptr);
-  std::vector<std::uint8_t> truncated(entry->data.begin(), entry->data.end() - 1);
+  std::vector<std::uint8_t> truncated(entry->data().begin(), entry->data().end() - 1);
   ASSERT_TRUE(altered->replace_stored(key, truncated));
   EXPECT_EQ(altered->table().open_file(key), std::nullopt);
   const umbra::AppResponse r =

@@ -75,8 +75,8 @@ int declared_window_bits(std::span<const std::uint8_t> s) {
 
 TEST_F(WebAssets, EveryStreamDeclaresAWindowOfAtMost22Bits) {
   for (const FileEntry& e : table.files.entries) {
-    ASSERT_FALSE(e.data.empty()) << e.key;
-    EXPECT_LE(declared_window_bits(e.data), 22) << e.key;
+    ASSERT_FALSE(e.data().empty()) << e.key();
+    EXPECT_LE(declared_window_bits(e.data()), 22) << e.key();
   }
 }
 
@@ -84,9 +84,9 @@ TEST_F(WebAssets, ListsStoredFilesInSlotOrderWithoutDecompressing) {
   const std::vector<umbra::FileView> listed = table.list_files();
   ASSERT_EQ(listed.size(), table.files.entries.size());
   for (std::size_t i = 0; i < listed.size(); ++i) {
-    EXPECT_EQ(listed[i].key, table.files.entries[i].key);
-    EXPECT_EQ(listed[i].data.data(), table.files.entries[i].data.data());
-    EXPECT_EQ(listed[i].data.size(), table.files.entries[i].data.size());
+    EXPECT_EQ(listed[i].key, table.files.entries[i].key());
+    EXPECT_EQ(listed[i].data.data(), table.files.entries[i].data().data());
+    EXPECT_EQ(listed[i].data.size(), table.files.entries[i].data().size());
   }
 }
 
@@ -126,8 +126,8 @@ TEST_F(WebAssets, StreamsInteroperateWithTheBrotliTool) {
     // Ours decoded by the tool.
     {
       std::ofstream(dir / "ours.br", std::ios::binary)
-          .write(reinterpret_cast<const char*>(entry->data.data()),
-                 static_cast<std::streamsize>(entry->data.size()));
+          .write(reinterpret_cast<const char*>(entry->data().data()),
+                 static_cast<std::streamsize>(entry->data().size()));
       const std::string decoded = run("brotli -d -c '" + (dir / "ours.br").string() + "'");
       EXPECT_EQ(decoded, std::string(plain.begin(), plain.end())) << key;
     }

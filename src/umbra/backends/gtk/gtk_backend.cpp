@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include "umbra/backends/gtk/after_first_load.h"
 #include "umbra/backends/gtk/gtk_state.h"
 #include "umbra/backends/gtk/gtk_window.h"
 #include "umbra/backends/gtk/main_thread.h"
@@ -48,6 +49,7 @@ GtkBackend::GtkBackend() : s_(std::make_unique<GtkState>()) {}
 GtkBackend::~GtkBackend() {
   s_->sink = nullptr;
   for (guint source : s_->sources) g_source_remove(source);
+  drop_after_first_load(*s_);
   if (s_->initialised) {
     destroy_all_windows(*s_);
     release_all_trays(*s_);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -108,6 +109,13 @@ struct GtkState {
   std::vector<guint> sources;   // signal watches, removed on destruction
   ThemeWatch theme;
   bool dark = false;  // last theme told to the windows
+
+  // Work held back until the first page has loaded (after_first_load.h).
+  bool first_load_pending = false;  // a window's first page is loading
+  bool first_load_seen = false;
+  std::vector<std::function<void()>> after_first_load;
+  guint first_load_timer = 0;
+  guint after_first_load_source = 0;
 
   // The session bus (session_bus.h), once asked for.
   GDBusConnection* bus = nullptr;

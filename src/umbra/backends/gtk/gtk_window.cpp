@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "umbra/backends/gtk/after_first_load.h"
 #include "umbra/backends/gtk/ipc_relay.h"
 #include "umbra/backends/gtk/system_theme.h"
 #include "umbra/backends/gtk/web_context.h"
@@ -73,8 +74,10 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure* e, gpointer data) {
 
 // A committed load replaces the document: whatever the old page set up goes.
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
   auto& w = *static_cast<WindowEntry*>(data);
+  // A failed load finishes too.
+  if (event == WEBKIT_LOAD_FINISHED) first_load_finished(*w.state);
+  if (event != WEBKIT_LOAD_COMMITTED) return;
   WindowId id = w.id;
   notify_sink(*w.state, [&](BackendSink& sink) { sink.on_page_load(id); });
 }
@@ -224,6 +227,8 @@ Result<WindowId> create_gtk_window(GtkState& state, const WindowSettings& settin
   apply_theme(state, settings.theme);
   watch_system_theme(state);
 
+  // The web view first: creating it starts WebKit's web and network
+  // processes, the longest part of the start, and what follows overlaps them.
   WebKitWebContext* context = web_context_for(state, settings, webview);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   install_page_scripts(state, content, webview.init_script);
@@ -257,6 +262,7 @@ Result<WindowId> create_gtk_window(GtkState& state, const WindowSettings& settin
   WindowId id = w.id;
   state.windows.emplace(id, std::move(entry));
   report_load_finished_if_asked(w.view);
+  first_load_started(state);
   webkit_web_view_load_uri(w.view, webview.url.c_str());
   if (settings.visible) {
     gtk_widget_show(GTK_WIDGET(w.window));

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "umbra/backends/gtk/after_first_load.h"
 #include "umbra/backends/gtk/menus.h"
 #include "umbra/backends/gtk/session_bus.h"
 #include "umbra/backends/gtk/x11_support.h"
@@ -104,6 +105,24 @@ void use_status_notifier(GtkState& state, TrayEntry& t, GDBusConnection* bus) {
   t.item = std::make_unique<StatusNotifierItem>(bus, std::move(spec), std::move(events));
 }
 
+void show_tray(GtkState& state, TrayId id) {
+  TrayEntry* t = find(state, id);
+  if (!t) return;
+  if (state.status_notifier_taken) {
+    use_xembed(*t);
+    return;
+  }
+  // Which host shows it is known once the bus has answered; nothing waits for that.
+  with_session_bus(state, [&state, id](GDBusConnection* bus) {
+    TrayEntry* e = find(state, id);
+    if (!e) return;
+    if (bus && !state.status_notifier_taken)
+      use_status_notifier(state, *e, bus);
+    else
+      use_xembed(*e);
+  });
+}
+
 }  // namespace
 
 Result<TrayId> make_tray(GtkState& state, const TraySpec& spec) {
@@ -127,20 +146,9 @@ Result<TrayId> make_tray(GtkState& state, const TraySpec& spec) {
   t.menu_on_left_click = spec.menu_on_left_click;
   const TrayId id = t.id;
   state.trays.emplace(id, std::move(entry));
-
-  if (state.status_notifier_taken) {
-    use_xembed(t);
-    return id;
-  }
-  // Which host shows it is known once the bus has answered; nothing waits for that.
-  with_session_bus(state, [&state, id](GDBusConnection* bus) {
-    TrayEntry* e = find(state, id);
-    if (!e) return;
-    if (bus && !state.status_notifier_taken)
-      use_status_notifier(state, *e, bus);
-    else
-      use_xembed(*e);
-  });
+  // Registering the item or embedding the icon takes the main thread while
+  // the web view starts; the first page does not need it.
+  after_first_load(state, [&state, id] { show_tray(state, id); });
   return id;
 }
 
