@@ -1,92 +1,18 @@
-// The updater's download and verification speed and memory.
-// Run through run_updater_bench.sh, which starts the local HTTPS server and
-// passes UPDATER_BENCH_BASE (https://127.0.0.1:<port>) and UPDATER_BENCH_CA.
-// The server holds /big.bin (100 MB); /nolength/big.bin omits Content-Length.
+// Verification of a 100 MB download on its own, for both signature forms.
+// The download itself is paired with curl's in download_bench.py.
 #include <benchmark/benchmark.h>
 #include <sodium.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "umbra/facilities/updater/minisign.h"
-#include "umbra/facilities/updater/update_download.h"
 
 namespace {
 
 using namespace umbra::updater;
 
 constexpr std::size_t kBig = 100u * 1000u * 1000u;
-
-std::string env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-TransportPolicy policy() {
-  TransportPolicy p;
-  p.ca_file = env("UPDATER_BENCH_CA");
-  return p;
-}
-
-// Peak resident memory in bytes since the last reset.
-long peak_rss() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) * 1024;
-  return 0;
-}
-long current_rss() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) * 1024;
-  return 0;
-}
-void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-void download(benchmark::State& state, const std::string& path) {
-  if (env("UPDATER_BENCH_BASE").empty()) {
-    state.SkipWithError("run through run_updater_bench.sh");
-    return;
-  }
-  const std::string url = env("UPDATER_BENCH_BASE") + path;
-  double worst_ratio = 0;
-  for (auto _ : state) {
-    reset_peak_rss();
-    long before = current_rss();
-    auto bytes = download_update(url, {}, policy(), [](const umbra::Json&) {});
-    long growth = peak_rss() - before;
-    if (!bytes || bytes->size() != kBig) {
-      state.SkipWithError(bytes ? "short download" : bytes.error().message.c_str());
-      return;
-    }
-    worst_ratio =
-        std::max(worst_ratio, static_cast<double>(growth) / static_cast<double>(bytes->size()));
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBig));
-  state.counters["peak_rss_growth_per_byte"] = worst_ratio;
-}
-
-void BM_UpdaterDownload(benchmark::State& state) { download(state, "/big.bin"); }
-void BM_UpdaterDownloadWithoutLength(benchmark::State& state) {
-  download(state, "/nolength/big.bin");
-}
-
-// The same file fetched by the curl command, for comparison.
-void BM_CurlCommand(benchmark::State& state) {
-  if (env("UPDATER_BENCH_BASE").empty()) {
-    state.SkipWithError("run through run_updater_bench.sh");
-    return;
-  }
-  const std::string cmd = "curl -s -f --cacert " + env("UPDATER_BENCH_CA") + " -o /dev/null " +
-                          env("UPDATER_BENCH_BASE") + "/big.bin";
-  for (auto _ : state)
-    if (std::system(cmd.c_str()) != 0) state.SkipWithError("curl failed");
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBig));
-}
 
 // A signature file in minisign's format over data, made with libsodium.
 std::string base64(const unsigned char* p, std::size_t n) {
@@ -141,12 +67,6 @@ void BM_Verify100MBLegacy(benchmark::State& state) { verify(state, false); }
 
 }  // namespace
 
-BENCHMARK(BM_UpdaterDownload)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_CurlCommand)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_UpdaterDownloadWithoutLength)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->UseRealTime();
 BENCHMARK(BM_Verify100MBPrehashed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Verify100MBLegacy)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -49,16 +49,20 @@ bool ByteBuffer::reserve(std::size_t capacity) {
   return true;
 }
 
+bool ByteBuffer::make_room(std::size_t extra) {
+  if (extra <= capacity_ - size_) return true;
+  std::size_t need = size_ + extra;
+  if (need < size_) return false;
+  // Untouched pages cost nothing, so doubling the mapping is cheap.
+  std::size_t grown = capacity_ > need / 2 ? capacity_ * 2 : need;
+  if (grown < need || !reserve(grown < (std::size_t{1} << 20) ? std::size_t{1} << 20 : grown))
+    return reserve(need);
+  return true;
+}
+
 bool ByteBuffer::append(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return true;
-  if (bytes.size() > capacity_ - size_) {
-    std::size_t need = size_ + bytes.size();
-    if (need < size_) return false;
-    // Untouched pages cost nothing, so doubling the mapping is cheap.
-    std::size_t grown = capacity_ > need / 2 ? capacity_ * 2 : need;
-    if (grown < need || !reserve(grown < (std::size_t{1} << 20) ? std::size_t{1} << 20 : grown))
-      if (!reserve(need)) return false;
-  }
+  if (!make_room(bytes.size())) return false;
   std::memcpy(data_ + size_, bytes.data(), bytes.size());
   size_ += bytes.size();
   return true;

@@ -19,10 +19,14 @@ class ByteBuffer {
 
   // False when the memory cannot be had; the buffer is then unchanged.
   bool reserve(std::size_t capacity);
+  // Grows, when needed, so that extra more bytes fit without another move.
+  bool make_room(std::size_t extra);
   bool append(std::span<const std::uint8_t> bytes);
 
   std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+  const std::uint8_t* data() const { return data_; }
   std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
 
  private:
   std::uint8_t* data_ = nullptr;

@@ -11,6 +11,8 @@
 namespace umbra::updater {
 namespace {
 
+static_assert(std::tuple_size_v<Blake2b512> == crypto_generichash_BYTES_MAX);
+
 constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
 constexpr std::string_view kTrustedPrefix = "trusted comment: ";
 
@@ -116,13 +118,16 @@ Result<MinisignSignature> parse_signature(std::string_view text) {
 }
 
 Status verify_signature(const MinisignPublicKey& key, const MinisignSignature& sig,
-                        std::span<const std::uint8_t> data) {
+                        std::span<const std::uint8_t> data, const Blake2b512* data_hash) {
   if (sodium_init() < 0) return make_error(kVerificationFailed);
   if (key.key_id != sig.key_id) return make_error(kKeyMismatch);
   int rc;
   if (sig.prehashed) {
-    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
-    crypto_generichash(hash.data(), hash.size(), data.data(), data.size(), nullptr, 0);
+    Blake2b512 hash{};
+    if (data_hash)
+      hash = *data_hash;
+    else
+      crypto_generichash(hash.data(), hash.size(), data.data(), data.size(), nullptr, 0);
     rc =
         crypto_sign_verify_detached(sig.signature.data(), hash.data(), hash.size(), key.key.data());
   } else {
@@ -139,7 +144,7 @@ Status verify_signature(const MinisignPublicKey& key, const MinisignSignature& s
 }
 
 Status verify_update(std::string_view pubkey_base64, std::string_view signature_base64,
-                     std::span<const std::uint8_t> data) {
+                     std::span<const std::uint8_t> data, const Blake2b512* data_hash) {
   auto key_text = decode_file_text(pubkey_base64);
   if (!key_text) return key_text.error();
   auto sig_text = decode_file_text(signature_base64);
@@ -148,7 +153,14 @@ Status verify_update(std::string_view pubkey_base64, std::string_view signature_
   if (!key) return key.error();
   auto sig = parse_signature(*sig_text);
   if (!sig) return sig.error();
-  return verify_signature(*key, *sig, data);
+  return verify_signature(*key, *sig, data, data_hash);
+}
+
+bool is_prehashed_signature(std::string_view signature_base64) {
+  auto text = decode_file_text(signature_base64);
+  if (!text) return false;
+  auto sig = parse_signature(*text);
+  return sig && sig->prehashed;
 }
 
 }  // namespace umbra::updater

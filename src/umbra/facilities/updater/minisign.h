@@ -18,6 +18,9 @@ inline constexpr const char* kKeyMismatch =
     "The signature was created with a different key than the one provided";
 inline constexpr const char* kVerificationFailed = "The signature verification failed";
 
+// What a prehashed signature signs: the BLAKE2b-512 hash of the file.
+using Blake2b512 = std::array<std::uint8_t, 64>;
+
 struct MinisignPublicKey {
   std::array<std::uint8_t, 8> key_id{};
   std::array<std::uint8_t, 32> key{};
@@ -36,12 +39,19 @@ Result<MinisignPublicKey> parse_public_key(std::string_view text);
 // The text of a signature file: comment, signature, trusted comment, global signature.
 Result<MinisignSignature> parse_signature(std::string_view text);
 
+// data_hash, when given, is data's BLAKE2b-512 hash, already computed (while
+// the bytes arrived); a prehashed signature then needs no pass over data.
 Status verify_signature(const MinisignPublicKey& key, const MinisignSignature& sig,
-                        std::span<const std::uint8_t> data);
+                        std::span<const std::uint8_t> data, const Blake2b512* data_hash = nullptr);
 
 // The whole road from the configured key text and the manifest's signature
 // text (both Base64 of the file contents) to a verdict on data.
 Status verify_update(std::string_view pubkey_base64, std::string_view signature_base64,
-                     std::span<const std::uint8_t> data);
+                     std::span<const std::uint8_t> data, const Blake2b512* data_hash = nullptr);
+
+// Whether the signature text reads as a prehashed signature, so that hashing
+// the data as it arrives will serve its verification. False for the legacy
+// form and for text that is no signature (whose verification then fails).
+bool is_prehashed_signature(std::string_view signature_base64);
 
 }  // namespace umbra::updater

@@ -38,9 +38,11 @@ std::string download_status_message(long status) {
   return text;
 }
 
-Result<ByteBuffer> download_update(const std::string& url, const DownloadOptions& options,
-                                   const TransportPolicy& policy,
-                                   const std::function<void(const Json&)>& progress) {
+namespace {
+
+Result<ReceivedBytes> receive_update(const std::string& url, const DownloadOptions& options,
+                                     const TransportPolicy& policy,
+                                     const std::function<void(const Json&)>& progress, bool hash) {
   HttpRequest request;
   request.url = url;
   request.headers = options.headers;
@@ -48,15 +50,18 @@ Result<ByteBuffer> download_update(const std::string& url, const DownloadOptions
   request.timeout = options.timeout;
   request.stop = options.stop;
 
-  ByteBuffer buffer;
+  DownloadSink sink(hash);
   std::optional<std::uint64_t> length;
   bool started = false;
   bool out_of_memory = false;
+  // One message, its length changed for every piece: thousands of pieces a second.
+  Json piece_message{{"event", "Progress"}, {"data", {{"chunkLength", 0}}}};
+  Json& chunk_length = piece_message["data"]["chunkLength"];
 
   auto on_head = [&](const HttpResponseHead& head) {
     if (head.status < 200 || head.status > 299) return false;
     if (auto value = head.header("Content-Length")) length = parse_content_length(*value);
-    if (length && *length <= kMaxReserve) buffer.reserve(static_cast<std::size_t>(*length));
+    if (length && *length <= kMaxReserve) sink.reserve(static_cast<std::size_t>(*length));
     return true;
   };
   auto on_body = [&](std::span<const std::uint8_t> piece) {
@@ -65,8 +70,9 @@ Result<ByteBuffer> download_update(const std::string& url, const DownloadOptions
       progress(Json{{"event", "Started"},
                     {"data", {{"contentLength", length ? Json(*length) : Json(nullptr)}}}});
     }
-    progress(Json{{"event", "Progress"}, {"data", {{"chunkLength", piece.size()}}}});
-    if (!buffer.append(piece)) {
+    chunk_length = piece.size();
+    progress(piece_message);
+    if (!sink.append(piece)) {
       out_of_memory = true;
       return false;
     }
@@ -80,7 +86,31 @@ Result<ByteBuffer> download_update(const std::string& url, const DownloadOptions
   if (out_of_memory) return make_error("not enough memory to hold the download");
   if (out.error) return make_error(*out.error);
   progress(Json{{"event", "Finished"}});
-  return buffer;
+  return sink.finish();
+}
+
+}  // namespace
+
+Result<ByteBuffer> download_update(const std::string& url, const DownloadOptions& options,
+                                   const TransportPolicy& policy,
+                                   const std::function<void(const Json&)>& progress) {
+  auto received = receive_update(url, options, policy, progress, false);
+  if (!received) return received.error();
+  return std::move(received->bytes);
+}
+
+Result<ByteBuffer> download_verified_update(const std::string& url, const DownloadOptions& options,
+                                            const TransportPolicy& policy,
+                                            const std::function<void(const Json&)>& progress,
+                                            std::string_view pubkey_base64,
+                                            std::string_view signature_base64) {
+  auto received =
+      receive_update(url, options, policy, progress, is_prehashed_signature(signature_base64));
+  if (!received) return received.error();
+  const Blake2b512* hash = received->hash ? &*received->hash : nullptr;
+  if (auto s = verify_update(pubkey_base64, signature_base64, received->bytes.bytes(), hash); !s)
+    return s.error();
+  return std::move(received->bytes);
 }
 
 }  // namespace umbra::updater

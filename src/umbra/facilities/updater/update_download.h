@@ -10,6 +10,7 @@
 #include "umbra/core/json.h"
 #include "umbra/core/result.h"
 #include "umbra/facilities/updater/byte_buffer.h"
+#include "umbra/facilities/updater/download_sink.h"
 #include "umbra/facilities/updater/http_client.h"
 
 namespace umbra::updater {
@@ -30,5 +31,14 @@ std::string download_status_message(long status);
 Result<ByteBuffer> download_update(const std::string& url, const DownloadOptions& options,
                                    const TransportPolicy& policy,
                                    const std::function<void(const Json&)>& progress);
+
+// The download, verified against the configured key and the update's
+// signature after "Finished". For a prehashed signature the hash is computed
+// while the bytes arrive; the verdict is the one over the whole buffer.
+Result<ByteBuffer> download_verified_update(const std::string& url, const DownloadOptions& options,
+                                            const TransportPolicy& policy,
+                                            const std::function<void(const Json&)>& progress,
+                                            std::string_view pubkey_base64,
+                                            std::string_view signature_base64);
 
 }  // namespace umbra::updater

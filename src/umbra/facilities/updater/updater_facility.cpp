@@ -4,7 +4,6 @@
 #include "umbra/app/manager.h"
 #include "umbra/facilities/updater/bundle_marker.h"
 #include "umbra/facilities/updater/command_args.h"
-#include "umbra/facilities/updater/minisign.h"
 #include "umbra/facilities/updater/update_check.h"
 #include "umbra/facilities/updater/update_download.h"
 #include "umbra/facilities/updater/updater_settings.h"
@@ -103,12 +102,9 @@ class UpdaterFacility final : public Facility {
 
     const Channel& progress = *channel;
     auto slow = call.app.manager().workers().slow_section();
-    auto bytes = download_update(update.download_url, options, policy_,
-                                 [&](const Json& m) { progress.send(m); });
-    if (!bytes) return bytes.error();
-    if (auto s = verify_update(settings_.pubkey, update.signature, bytes->bytes()); !s)
-      return s.error();
-    return bytes;
+    return download_verified_update(
+        update.download_url, options, policy_, [&](const Json& m) { progress.send(m); },
+        settings_.pubkey, update.signature);
   }
 
   Result<std::shared_ptr<Update>> held_update(Invocation& call, const char* key) {

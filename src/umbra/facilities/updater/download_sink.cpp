@@ -1,0 +1,154 @@
+#include "umbra/facilities/updater/download_sink.h"
+
+#include <sodium.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <system_error>
+
+namespace umbra::updater {
+namespace {
+
+// How far ahead of the writer pages are made ready: more than the writer
+// fills while the pager makes a step ready. Without an announced length
+// little touched memory may be left unused at the end; with one, the lead
+// absorbs the pager's waits for a core, yet a length that the server does
+// not send costs no more than the lead.
+constexpr std::size_t kLead = std::size_t{2} << 20;
+constexpr std::size_t kLeadAnnounced = std::size_t{32} << 20;
+constexpr std::size_t kPopulateStep = std::size_t{2} << 20;  // one large page
+constexpr std::size_t kHashStep = std::size_t{1} << 20;
+// The writer wakes the helper at most once per this many bytes.
+constexpr std::size_t kWakeStep = std::size_t{256} << 10;
+
+std::size_t page_round(std::size_t n) {
+  static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  return (n + page - 1) / page * page;
+}
+
+}  // namespace
+
+struct DownloadSink::HashState {
+  crypto_generichash_state state;
+};
+
+DownloadSink::DownloadSink(bool hash) {
+  // sodium_init picks the fastest implementation; without it no verification succeeds.
+  if (hash && sodium_init() >= 0) {
+    hash_ = std::make_unique<HashState>();
+    crypto_generichash_init(&hash_->state, nullptr, 0, crypto_generichash_BYTES_MAX);
+  }
+  // Without a helper the writer touches its own pages and finish hashes everything.
+  try {
+    pager_ = std::thread([this] { make_pages_ready(); });
+    if (hash_) hasher_ = std::thread([this] { hash_behind(); });
+  } catch (const std::system_error&) {
+  }
+}
+
+DownloadSink::~DownloadSink() { stop_helpers(); }
+
+void DownloadSink::stop_helpers() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  if (pager_.joinable()) pager_.join();
+  if (hasher_.joinable()) hasher_.join();
+}
+
+bool DownloadSink::reserve(std::size_t capacity) {
+  bool reserved;
+  {
+    std::unique_lock hold(moving_);
+    reserved = buffer_.reserve(capacity);
+    capacity_.store(buffer_.capacity());
+    if (reserved) announced_.store(true);
+  }
+  wake(true);
+  return reserved;
+}
+
+bool DownloadSink::append(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > buffer_.capacity() - buffer_.size()) {
+    {
+      std::unique_lock hold(moving_);
+      if (!buffer_.make_room(bytes.size())) return false;
+      capacity_.store(buffer_.capacity());
+    }
+    wake(true);
+  }
+  buffer_.append(bytes);  // fits now: a copy only
+  written_.store(buffer_.size(), std::memory_order_release);
+  wake(false);
+  return true;
+}
+
+void DownloadSink::wake(bool always) {
+  const std::size_t written = written_.load(std::memory_order_relaxed);
+  if (!always && written - last_wake_ < kWakeStep) return;
+  last_wake_ = written;
+  // Taken so that each helper is either waiting or yet to look at the counters.
+  { std::lock_guard lock(mutex_); }
+  wake_.notify_all();
+}
+
+std::size_t DownloadSink::ready_target() const {
+  const std::size_t written = written_.load(std::memory_order_acquire);
+  return std::min(capacity_.load(), written + (announced_.load() ? kLeadAnnounced : kLead));
+}
+
+bool DownloadSink::bytes_to_hash() const {
+  return hashed_ < written_.load(std::memory_order_acquire);
+}
+
+void DownloadSink::make_pages_ready() {
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return stop_ || (populate_ && populated_ < ready_target()); });
+      if (stop_) return;
+    }
+    std::shared_lock hold(moving_);
+    const std::size_t target = ready_target();
+    if (populated_ >= target) continue;
+    const std::size_t n = page_round(std::min(kPopulateStep, target - populated_));
+    auto* base = const_cast<std::uint8_t*>(buffer_.data());
+    // Never a write of ours: the writer may be filling these pages already.
+    if (madvise(base + populated_, n, MADV_POPULATE_WRITE) != 0) populate_ = false;
+    populated_ += n;
+  }
+}
+
+void DownloadSink::hash_behind() {
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return stop_ || bytes_to_hash(); });
+      if (stop_) return;
+    }
+    std::shared_lock hold(moving_);
+    const std::size_t n = std::min(kHashStep, written_.load(std::memory_order_acquire) - hashed_);
+    crypto_generichash_update(&hash_->state, buffer_.data() + hashed_, n);
+    hashed_ += n;
+  }
+}
+
+ReceivedBytes DownloadSink::finish() {
+  stop_helpers();
+  ReceivedBytes out;
+  if (hash_) {
+    const auto bytes = buffer_.bytes();
+    crypto_generichash_update(&hash_->state, bytes.data() + hashed_, bytes.size() - hashed_);
+    hashed_ = bytes.size();
+    Blake2b512 hash{};
+    crypto_generichash_final(&hash_->state, hash.data(), hash.size());
+    out.hash = hash;
+  }
+  out.bytes = std::move(buffer_);
+  return out;
+}
+
+}  // namespace umbra::updater
