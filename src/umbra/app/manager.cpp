@@ -1,18 +1,16 @@
 #include "umbra/app/manager.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 
 #include "umbra/app/bridge.h"
 #include "umbra/app/missing_runtime_dialog.h"
-#include "umbra/app/own_executable.h"
 #include "umbra/app/storage_paths.h"
 #include "umbra/assets/serve_app_request.h"
 #include "umbra/core/app_origin.h"
 #include "umbra/core/fatal.h"
+#include "umbra/platform/process.h"
 
 namespace umbra {
 namespace {
@@ -33,7 +31,7 @@ Manager::Manager(ApplicationContext context, std::unique_ptr<Backend> backend,
       command_key_(std::move(command_key)),
       setup_(std::move(setup)),
       window_handlers_(std::move(window_handlers)),
-      executable_(resolve_own_executable()) {}
+      executable_(platform::own_executable()) {}
 
 Manager::~Manager() {
   // Nothing a worker can reach is freed before every worker has ended.
@@ -100,7 +98,7 @@ void Manager::start_again() {
   // update put in its place is what starts, and the window keeps its class.
   std::vector<std::string> argv = args_;
   if (argv.empty()) argv.push_back(executable_);
-  start_detached(executable_, argv);
+  platform::start_detached(executable_, argv);
 }
 
 void Manager::run_exit_cleanup() {
@@ -331,7 +329,7 @@ void Manager::post_guarded(std::function<void()> task) {
 }
 
 std::string Manager::next_tray_id() {
-  return std::to_string(::getpid()) + "-" + std::to_string(++tray_counter_);
+  return std::to_string(platform::process_id()) + "-" + std::to_string(++tray_counter_);
 }
 
 void Manager::add_tray(TrayId tray, std::optional<Menu> menu, MenuEventHandler menu_handler,
