@@ -1,6 +1,7 @@
 // One access check of the main window's grants: a granted call and a refused one.
 #include <benchmark/benchmark.h>
 
+#include "context/config/app_config.h"
 #include "context/permissions/build_command_authority.h"
 #include "context/permissions/permission_catalogue.h"
 
@@ -30,8 +31,9 @@ void BM_CheckRefused(benchmark::State& state) {
 BENCHMARK(BM_CheckRefused);
 
 void BM_ClassifyOrigin(benchmark::State& state) {
+  const umbra::AppOrigin own = nalvio::context::app_origin();
   for (auto _ : state) {
-    auto origin = umbra::classify_origin("nalvio://localhost/index.html");
+    auto origin = umbra::classify_origin("nalvio://localhost/index.html", own);
     benchmark::DoNotOptimize(origin);
   }
 }

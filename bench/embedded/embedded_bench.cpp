@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "context/config/app_config.h"
 #include "context/embedded/embedded_file_table.h"
 #include "tools/embedgen/in_memory_file_table.h"
 #include "umbra/assets/serve_app_request.h"
-#include "umbra/core/app_origin.h"
 
 namespace {
 
@@ -118,9 +118,10 @@ const InMemoryFileTable& picture_table() {
 
 void BM_ServeLargePicture(benchmark::State& state) {
   const auto& table = picture_table().table();
-  const std::string url = std::string(umbra::kAppOrigin) + kPictureKey;
+  const std::string origin = nalvio::context::app_origin().serialized();
+  const std::string url = origin + kPictureKey;
   for (auto _ : state) {
-    umbra::AppResponse r = umbra::serve_app_request(table, url, umbra::kAppOrigin);
+    umbra::AppResponse r = umbra::serve_app_request(table, url, origin);
     if (r.body.size() != kPictureSize || r.headers[1].second != "image/png")
       state.SkipWithError("wrong answer");
     benchmark::DoNotOptimize(r.body.data());

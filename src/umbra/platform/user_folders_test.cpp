@@ -32,8 +32,7 @@ TEST(UserFolders, TakeAnAbsoluteVariableOrTheDefaultUnderHome) {
       {UserFolder::Runtime, {{"XDG_RUNTIME_DIR", "/run/user/1"}}, "/h", "/run/user/1"},
       {UserFolder::Runtime, {}, "/h", std::nullopt},  // no default
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(user_folder(c.folder, environment(c.vars), c.home), c.want);
+  for (const Case& c : cases) EXPECT_EQ(user_folder(c.folder, environment(c.vars), c.home), c.want);
 }
 
 TEST(UserFolders, HomeAndTemporaryFolder) {
