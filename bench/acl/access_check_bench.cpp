@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/support/paired.h"
+#include "context/config/app_config.h"
 #include "context/permissions/build_command_authority.h"
 #include "context/permissions/permission_catalogue.h"
 #include "umbra/acl/page_origin.h"
@@ -84,10 +85,11 @@ std::vector<Call> real_mix() {
 void BM_CheckAsDispatched(benchmark::State& state) {
   const auto authority = build_command_authority(build_permission_catalogue()).value();
   const std::vector<Call> calls = real_mix();
+  const umbra::AppOrigin own = nalvio::context::app_origin();
   std::unordered_set<std::string_view> granted;
   std::size_t refused = 0;
   for (const Call& c : calls) {
-    const umbra::CallSite site{"main", "main", umbra::classify_origin(c.frame)};
+    const umbra::CallSite site{"main", "main", umbra::classify_origin(c.frame, own)};
     if (std::holds_alternative<umbra::Refused>(authority.resolve(c.name, site)))
       ++refused;
     else
@@ -98,7 +100,7 @@ void BM_CheckAsDispatched(benchmark::State& state) {
       [&] {
         for (const Call& c : calls) {
           auto decision = authority.resolve(
-              c.name, umbra::CallSite{"main", "main", umbra::classify_origin(c.frame)});
+              c.name, umbra::CallSite{"main", "main", umbra::classify_origin(c.frame, own)});
           benchmark::DoNotOptimize(decision);
         }
       },

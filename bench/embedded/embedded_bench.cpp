@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "bench/support/paired.h"
+#include "context/config/app_config.h"
 #include "context/embedded/embedded_file_table.h"
 #include "tools/embedgen/in_memory_file_table.h"
 #include "umbra/assets/serve_app_request.h"
-#include "umbra/core/app_origin.h"
 
 namespace {
+
+const std::string kOrigin = nalvio::context::app_origin().serialized();
 
 // Counts every allocation in the process, so a benchmark can report how many
 // happen per iteration.
@@ -192,13 +194,13 @@ BareDecode bare_decode_of(const EmbeddedFileTable& table, std::string_view key) 
 
 void serve_paired(benchmark::State& state, ServedCase c) {
   const EmbeddedFileTable& table = synthetic_table().table();
-  const std::string url = std::string(umbra::kAppOrigin) + c.key;
+  const std::string url = kOrigin + c.key;
   BareDecode bare = bare_decode_of(table, c.key);
   const std::size_t plain = bare.out.size();
   bench::run_paired(
       state,
       [&] {
-        umbra::AppResponse r = umbra::serve_app_request(table, url, umbra::kAppOrigin);
+        umbra::AppResponse r = umbra::serve_app_request(table, url, kOrigin);
         if (r.body.size() != plain || r.headers[1].second != c.type) std::abort();
         benchmark::DoNotOptimize(r.body.data());
       },
@@ -237,7 +239,7 @@ void BM_ServeEveryRealFile(benchmark::State& state) {
   std::vector<BareDecode> bare;
   std::size_t plain = 0;
   for (const FileEntry& e : table.files.entries) {
-    urls.push_back(std::string(umbra::kAppOrigin) + std::string(e.key()));
+    urls.push_back(kOrigin + std::string(e.key()));
     bare.push_back(bare_decode_of(table, e.key()));
     plain += bare.back().out.size();
   }
@@ -245,7 +247,7 @@ void BM_ServeEveryRealFile(benchmark::State& state) {
       state,
       [&] {
         for (const std::string& url : urls) {
-          umbra::AppResponse r = umbra::serve_app_request(table, url, umbra::kAppOrigin);
+          umbra::AppResponse r = umbra::serve_app_request(table, url, kOrigin);
           if (r.status != 200) std::abort();
           benchmark::DoNotOptimize(r.body.data());
         }

@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
   context.config.product_name = "Nalvio";
   context.config.version = "1.153.0";
   context.config.identifier = "com.nalvio.bridge-test";
+  context.config.origin = {"nalvio", "localhost"};
   WindowSettings main;
   main.title = "Nalvio";
   main.width = app_page ? 1280 : 1024;

@@ -23,6 +23,9 @@ namespace {
 
 using namespace umbra;
 
+// The origin the probe serves its pages from.
+const AppOrigin kOrigin{"nalvio", "localhost"};
+
 void out(const std::string& line) {
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
@@ -139,7 +142,8 @@ class ProbeSink : public BackendSink {
     w.decorations = false;
     w.zoomHotkeysEnabled = true;
     WebViewSetup v;
-    v.url = std::string(kAppOrigin) + "/";
+    v.origin = kOrigin;
+    v.url = kOrigin.serialized() + "/";
     v.init_script = "window.__probeInit = true;";
     v.devtools = true;
     const char* data = g_get_user_data_dir();
@@ -230,7 +234,7 @@ class ProbeSink : public BackendSink {
   void on_scheme_request(WindowId, std::string url, SchemeResponder respond) override {
     out("SCHEME " + url);
     SchemeResponse r;
-    const std::string origin(kAppOrigin);
+    const std::string origin = kOrigin.serialized();
     r.headers = {{"Access-Control-Allow-Origin", origin}};
     std::string body;
     if (url == origin + "/data.json") {

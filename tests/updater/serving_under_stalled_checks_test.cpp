@@ -57,6 +57,7 @@ TEST(ServingUnderStalledChecks, PageFilesAndQuickCommandsAreAnsweredThenTheCheck
   umbra::ApplicationContext ctx;
   ctx.config.product_name = "Nalvio";
   ctx.config.identifier = "app.nalvio.desktop.stalled-checks";
+  ctx.config.origin = {"nalvio", "localhost"};
   ctx.package_info.name = "Nalvio";
   ctx.package_info.version = *umbra::SemVer::parse("1.153.0");
   umbra::WindowSettings main;

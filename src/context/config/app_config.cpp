@@ -39,6 +39,7 @@ umbra::Result<umbra::AppConfig> make_app_config() {
   c.product_name = kProductName;
   c.version = kVersion;
   c.identifier = kIdentifier;
+  c.origin = app_origin();
   c.windows.push_back(main_window_settings());
   c.build.dev_url = "http://localhost:5173/";
   if (!looks_like_url(c.build.dev_url)) return umbra::make_error("invalid development address");

@@ -3,14 +3,16 @@
 
 #include <string>
 
+#include "context/config/app_config.h"
 #include "context/embedded/embedded_file_table.h"
 #include "tools/embedgen/in_memory_file_table.h"
 #include "tools/embedgen/web_build_walk.h"
 #include "umbra/assets/serve_app_request.h"
-#include "umbra/core/app_origin.h"
 
 namespace nalvio::context {
 namespace {
+
+const std::string kAppOrigin = app_origin().serialized();
 
 std::vector<std::uint8_t> plain_of(const umbra::AppFileSource& table, std::string_view key) {
   return table.open_file(key).value_or(std::vector<std::uint8_t>{});
@@ -69,12 +71,12 @@ TEST(Serving, RequestPathsResolveToTheRightFileAndType) {
       {"/plantilla-productos-basico.csv", "/plantilla-productos-basico.csv", "text/csv"},
   };
   for (const ServeCase& c : cases) {
-    const umbra::AppResponse r = serve_app_request(
-        table, std::string(umbra::kAppOrigin) + std::string(c.url_path), umbra::kAppOrigin);
+    const umbra::AppResponse r =
+        serve_app_request(table, std::string(kAppOrigin) + std::string(c.url_path), kAppOrigin);
     EXPECT_EQ(r.status, 200) << c.url_path;
     ASSERT_EQ(r.headers.size(), 2u) << c.url_path;
     EXPECT_EQ(r.headers[0].first, "Access-Control-Allow-Origin");
-    EXPECT_EQ(r.headers[0].second, umbra::kAppOrigin);
+    EXPECT_EQ(r.headers[0].second, kAppOrigin);
     EXPECT_EQ(r.headers[1].first, "Content-Type");
     EXPECT_EQ(r.headers[1].second, c.content_type) << c.url_path;
     EXPECT_EQ(r.body, plain_of(table, c.served_key)) << c.url_path;
@@ -106,15 +108,15 @@ TEST_F(ServingAltered, WithoutIndexThePageIsA500WithTheExactBody) {
   auto altered = build();
   ASSERT_TRUE(altered);
   const umbra::AppResponse r =
-      serve_app_request(altered->table(), "nalvio://localhost/", umbra::kAppOrigin);
+      serve_app_request(altered->table(), "nalvio://localhost/", kAppOrigin);
   EXPECT_EQ(r.status, 500);
   EXPECT_EQ(header(r, "Content-Type"), "text/plain");
-  EXPECT_EQ(header(r, "Access-Control-Allow-Origin"), umbra::kAppOrigin);
+  EXPECT_EQ(header(r, "Access-Control-Allow-Origin"), kAppOrigin);
   EXPECT_EQ(std::string(r.body.begin(), r.body.end()), "asset not found: index.html");
   // Files that are there are still served.
-  EXPECT_EQ(serve_app_request(altered->table(), "nalvio://localhost/_app/env.js", umbra::kAppOrigin)
-                .status,
-            200);
+  EXPECT_EQ(
+      serve_app_request(altered->table(), "nalvio://localhost/_app/env.js", kAppOrigin).status,
+      200);
 }
 
 TEST_F(ServingAltered, DamagedStreamIsAMissAnsweredWithIndex) {
@@ -127,7 +129,7 @@ TEST_F(ServingAltered, DamagedStreamIsAMissAnsweredWithIndex) {
   ASSERT_TRUE(altered->replace_stored(key, truncated));
   EXPECT_EQ(altered->table().open_file(key), std::nullopt);
   const umbra::AppResponse r =
-      serve_app_request(altered->table(), "nalvio://localhost" + key, umbra::kAppOrigin);
+      serve_app_request(altered->table(), "nalvio://localhost" + key, kAppOrigin);
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(header(r, "Content-Type"), "text/html");
   EXPECT_EQ(r.body, plain_of(altered->table(), "/index.html"));

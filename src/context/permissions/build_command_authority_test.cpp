@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "context/config/app_config.h"
 #include "context/permissions/permission_catalogue.h"
 
 namespace nalvio::context {
@@ -52,7 +53,7 @@ class MainWindowCheck : public testing::TestWithParam<CheckCase> {};
 
 TEST_P(MainWindowCheck, Decides) {
   const CheckCase& c = GetParam();
-  const CallSite site{c.window, c.window, umbra::classify_origin(c.page_url)};
+  const CallSite site{c.window, c.window, umbra::classify_origin(c.page_url, app_origin())};
   EXPECT_EQ(outcome(authority().resolve(c.name, site)), c.expected) << c.name;
 }
 

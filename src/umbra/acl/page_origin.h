@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "umbra/core/app_origin.h"
+
 namespace umbra {
 
 struct Origin {
@@ -19,12 +21,13 @@ struct Origin {
   bool is_local() const { return kind == Kind::kLocal; }
 };
 
-// Local when the URL is "nalvio://localhost" followed by nothing, "/", "?" or
-// "#", or the same with one of `extra_custom_schemes` (the web view's other
+// Local when the URL is the application's own origin (`own`, such as
+// "nalvio://localhost") followed by nothing, "/", "?" or "#", or the same
+// with one of `extra_custom_schemes` (the web view's other
 // registered schemes, served on the same host). Scheme and host are compared
 // exactly as written, in lower case; userinfo, a port, any other host, escapes
 // or stray bytes make the page remote. Anything unparsable is remote.
-Origin classify_origin(std::string_view page_url,
+Origin classify_origin(std::string_view page_url, const AppOrigin& own,
                        std::span<const std::string_view> extra_custom_schemes = {});
 
 }  // namespace umbra

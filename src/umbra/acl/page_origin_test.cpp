@@ -9,6 +9,8 @@
 namespace umbra {
 namespace {
 
+const AppOrigin kOwn{"nalvio", "localhost"};
+
 struct OriginCase {
   const char* url;
   bool local;
@@ -20,7 +22,7 @@ class ClassifyOrigin : public testing::TestWithParam<OriginCase> {};
 TEST_P(ClassifyOrigin, DecidesFromSchemeAndHostOnly) {
   const OriginCase& c = GetParam();
   const std::array<std::string_view, 1> extra{"asset"};
-  const Origin origin = classify_origin(c.url, extra);
+  const Origin origin = classify_origin(c.url, kOwn, extra);
   EXPECT_EQ(origin.is_local(), c.local) << c.url;
   if (!c.local) {
     EXPECT_EQ(origin.url, c.url);
@@ -54,8 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         OriginCase{"nalvio://localhost/\xc3\xa9", false}));
 
 TEST(ClassifyOrigin, ExtraSchemesAreOptIn) {
-  EXPECT_FALSE(classify_origin("asset://localhost/").is_local());
-  EXPECT_TRUE(classify_origin("nalvio://localhost/").is_local());
+  EXPECT_FALSE(classify_origin("asset://localhost/", kOwn).is_local());
+  EXPECT_TRUE(classify_origin("nalvio://localhost/", kOwn).is_local());
 }
 
 }  // namespace

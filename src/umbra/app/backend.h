@@ -53,6 +53,9 @@ const char* window_op_name(WindowOp op);
 
 // How the web view of a new window is set up.
 struct WebViewSetup {
+  // The application's own origin: its scheme is served through
+  // on_scheme_request, and only its frames get the scripts.
+  AppOrigin origin;
   std::string url;          // absolute URL of the first page
   std::string init_script;  // runs at document start in every frame of the application's origin
   std::string data_dir;     // persistent storage (local storage, caches)

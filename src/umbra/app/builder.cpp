@@ -1,38 +1,21 @@
 #include "umbra/app/builder.h"
 
-#include <fstream>
-#include <iterator>
+#include <array>
+#include <cstdint>
 
 #include "umbra/app/manager.h"
 #include "umbra/core/fatal.h"
 #include "umbra/core/z85.h"
 #include "umbra/facilities/builtin/builtin_facilities.h"
+#include "umbra/platform/process.h"
+#include "umbra/platform/random_bytes.h"
 
 namespace umbra {
-namespace {
-
-// The process's arguments as the system holds them; the framework keeps
-// them for restarts and reads nothing from them.
-std::vector<std::string> process_args() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  std::size_t start = 0;
-  while (start < all.size()) {
-    std::size_t end = all.find('\0', start);
-    if (end == std::string::npos) end = all.size();
-    args.push_back(all.substr(start, end - start));
-    start = end + 1;
-  }
-  return args;
-}
-
-}  // namespace
 
 Builder::Builder() {
-  auto key = make_command_key();
-  if (!key) throw FatalError(key.error().message);
-  command_key_ = std::move(*key);
+  std::array<std::uint8_t, kCommandKeyBytes> bytes{};
+  if (auto s = platform::fill_random_bytes(bytes); !s) throw FatalError(s.error().message);
+  command_key_ = make_command_key(bytes);
 }
 
 Builder& Builder::plugin(std::unique_ptr<Facility> facility) {
@@ -63,7 +46,8 @@ Result<std::unique_ptr<App>> Builder::build(ApplicationContext context,
   if (auto s = manager->create_runtime(); !s) return s.error();
   for (auto& f : make_builtin_facilities())
     if (auto s = manager->add_facility(std::move(f)); !s) return s.error();
-  manager->snapshot_args(process_args());
+  // The framework keeps the arguments for restarts and reads nothing from them.
+  manager->snapshot_args(platform::process_arguments());
   if (auto s = manager->add_facility(make_channel_facility()); !s) return s.error();
   for (auto& f : facilities_)
     if (auto s = manager->add_facility(std::move(f)); !s) return s.error();

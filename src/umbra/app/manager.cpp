@@ -1,18 +1,15 @@
 #include "umbra/app/manager.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 
 #include "umbra/app/bridge.h"
 #include "umbra/app/missing_runtime_dialog.h"
-#include "umbra/app/own_executable.h"
 #include "umbra/app/storage_paths.h"
 #include "umbra/assets/serve_app_request.h"
-#include "umbra/core/app_origin.h"
 #include "umbra/core/fatal.h"
+#include "umbra/platform/process.h"
 
 namespace umbra {
 namespace {
@@ -33,7 +30,7 @@ Manager::Manager(ApplicationContext context, std::unique_ptr<Backend> backend,
       command_key_(std::move(command_key)),
       setup_(std::move(setup)),
       window_handlers_(std::move(window_handlers)),
-      executable_(resolve_own_executable()) {}
+      executable_(platform::own_executable()) {}
 
 Manager::~Manager() {
   // Nothing a worker can reach is freed before every worker has ended.
@@ -100,7 +97,7 @@ void Manager::start_again() {
   // update put in its place is what starts, and the window keeps its class.
   std::vector<std::string> argv = args_;
   if (argv.empty()) argv.push_back(executable_);
-  start_detached(executable_, argv);
+  platform::start_detached(executable_, argv);
 }
 
 void Manager::run_exit_cleanup() {
@@ -163,8 +160,8 @@ void Manager::guarded(F&& f) {
   }
 }
 
-static std::string page_url(const WindowSettings& w) {
-  std::string origin(kAppOrigin);
+static std::string page_url(const WindowSettings& w, const AppOrigin& own) {
+  std::string origin = own.serialized();
   if (w.url == "index.html" || w.url.empty() || w.url == "/") return origin + "/";
   if (w.url.find("://") != std::string::npos) return w.url;
   return origin + (w.url.front() == '/' ? "" : "/") + w.url;
@@ -179,7 +176,8 @@ Status Manager::create_configured_windows() {
       return make_error("could not find a web view runtime");
     }
     WebViewSetup setup;
-    setup.url = page_url(w);
+    setup.origin = context_.config.origin;
+    setup.url = page_url(w, setup.origin);
     setup.init_script = bridge_init_script(command_key_);
     setup.window_icon = context_.default_window_icon;
     if (!storage) {
@@ -259,17 +257,17 @@ void Manager::on_tray_event(TrayId tray, const TrayIconEvent& event) {
 void Manager::on_scheme_request(WindowId, std::string url, SchemeResponder respond) {
   // Decompression happens per request, off the main thread.
   std::shared_ptr<const AppFileSource> assets = context_.assets;
-  workers_.spawn([assets, url = std::move(url), respond = std::move(respond)] {
+  workers_.spawn([assets, origin = context_.config.origin.serialized(), url = std::move(url),
+                  respond = std::move(respond)] {
     SchemeResponse out;
     if (assets) {
-      AppResponse r = serve_app_request(*assets, url, kAppOrigin);
+      AppResponse r = serve_app_request(*assets, url, origin);
       out.status = r.status;
       out.headers = std::move(r.headers);
       out.body = std::move(r.body);
     } else {
       out.status = 500;
-      out.headers = {{"Access-Control-Allow-Origin", std::string(kAppOrigin)},
-                     {"Content-Type", "text/plain"}};
+      out.headers = {{"Access-Control-Allow-Origin", origin}, {"Content-Type", "text/plain"}};
     }
     respond(std::move(out));
   });
@@ -331,7 +329,7 @@ void Manager::post_guarded(std::function<void()> task) {
 }
 
 std::string Manager::next_tray_id() {
-  return std::to_string(::getpid()) + "-" + std::to_string(++tray_counter_);
+  return std::to_string(platform::process_id()) + "-" + std::to_string(++tray_counter_);
 }
 
 void Manager::add_tray(TrayId tray, std::optional<Menu> menu, MenuEventHandler menu_handler,

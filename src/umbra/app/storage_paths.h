@@ -4,13 +4,12 @@
 // defaults under the home folder, each with a folder named by the
 // application identifier. Those folders are the user's own and private:
 // never a shared place such as /tmp, never one that someone else made.
-#include <sys/types.h>
-
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "umbra/core/result.h"
+#include "umbra/platform/environment.h"
 
 namespace umbra {
 
@@ -36,7 +35,7 @@ Result<StoragePaths> storage_paths(const std::string& identifier,
 // exist: a folder must be a directory of uid's that no one else may write
 // to; one that others may read is made private. An empty path is skipped.
 // The error names the folder and the reason.
-Status make_storage_folders(const StoragePaths& paths, uid_t uid);
+Status make_storage_folders(const StoragePaths& paths, platform::UserId uid);
 
 // The one line on standard error that says why nothing is kept between runs.
 void report_storage_unavailable(const Error& why);

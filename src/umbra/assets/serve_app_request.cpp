@@ -5,24 +5,23 @@
 #include <string>
 
 #include "umbra/assets/utf8_text.h"
-#include "umbra/core/app_origin.h"
 
 namespace umbra {
 namespace {
 
-// The path part of `url` as sent, or empty for a URL outside the application's origin.
-std::string_view raw_path(std::string_view url) {
+// The path part of `url` as sent, or empty for a URL outside origin.
+std::string_view raw_path(std::string_view url, std::string_view origin) {
   url = url.substr(0, url.find_first_of("?#"));
-  if (!url.starts_with(kAppOrigin)) return {};
-  const std::string_view rest = url.substr(kAppOrigin.size());
+  if (!url.starts_with(origin)) return {};
+  const std::string_view rest = url.substr(origin.size());
   // "nalvio://localhost.example/..." or a port is a different origin.
   if (!rest.empty() && rest.front() != '/') return {};
   return rest;
 }
 
 // The requested path P: decoded, without one trailing and one leading "/".
-std::string requested_path(std::string_view url) {
-  std::string_view path = raw_path(url);
+std::string requested_path(std::string_view url, std::string_view origin) {
+  std::string_view path = raw_path(url, origin);
   if (path.ends_with('/')) path.remove_suffix(1);
   std::string decoded = percent_decode_utf8(path);
   if (decoded.empty()) return "index.html";
@@ -49,8 +48,8 @@ std::optional<Resolved> resolve(const AppFileSource& files, const std::string& p
 }  // namespace
 
 AppResponse serve_app_request(const AppFileSource& files, std::string_view url,
-                              std::string_view window_origin) {
-  const std::string path = requested_path(url);
+                              std::string_view origin) {
+  const std::string path = requested_path(url, origin);
   std::optional<Resolved> resolved = resolve(files, path);
 
   AppResponse response;
@@ -58,7 +57,7 @@ AppResponse serve_app_request(const AppFileSource& files, std::string_view url,
     const std::string message = "asset not found: " + path;
     response.status = 500;
     response.headers = {{"Content-Type", "text/plain"},
-                        {"Access-Control-Allow-Origin", std::string(window_origin)}};
+                        {"Access-Control-Allow-Origin", std::string(origin)}};
     response.body.assign(message.begin(), message.end());
     return response;
   }
@@ -68,7 +67,7 @@ AppResponse serve_app_request(const AppFileSource& files, std::string_view url,
     resolved->body.assign(text.begin(), text.end());
   }
   response.status = 200;
-  response.headers = {{"Access-Control-Allow-Origin", std::string(window_origin)},
+  response.headers = {{"Access-Control-Allow-Origin", std::string(origin)},
                       {"Content-Type", choose_content_type(resolved->body, path)}};
   response.body = std::move(resolved->body);
   return response;

@@ -10,10 +10,11 @@
 
 namespace umbra {
 
-// `url` is the request's full URL; `window_origin` goes into
-// "Access-Control-Allow-Origin". A path that matches no file is answered with
+// `url` is the request's full URL; `origin` is the application's own
+// serialised origin (AppOrigin::serialized): only URLs under it name a file,
+// and it goes into "Access-Control-Allow-Origin". A path that matches no file is answered with
 // "index.html"; only a source without "/index.html" gives status 500.
 AppResponse serve_app_request(const AppFileSource& files, std::string_view url,
-                              std::string_view window_origin);
+                              std::string_view origin);
 
 }  // namespace umbra

@@ -30,6 +30,9 @@ class MapFileSource final : public AppFileSource {
 };
 
 std::string body_text(const AppResponse& r) { return {r.body.begin(), r.body.end()}; }
+// An application's origin, as its configuration gives it.
+const std::string kAppOrigin = AppOrigin{"nalvio", "localhost"}.serialized();
+
 std::string url(std::string_view path) { return std::string(kAppOrigin) + std::string(path); }
 
 constexpr std::string_view kIndex = "<!DOCTYPE html><p>index</p>";

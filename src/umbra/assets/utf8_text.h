@@ -1,11 +1,16 @@
 #pragma once
-// Byte-to-text repairs used on request paths and HTML bodies.
+// UTF-8: the one check of well-formed text, and the repairs used on request
+// paths and HTML bodies.
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace umbra {
+
+// Whether bytes are well-formed UTF-8 throughout (no overlong forms,
+// surrogates or code points past U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
 
 // Replaces every ill-formed UTF-8 sequence by U+FFFD, one replacement per
 // maximal ill-formed subpart; well-formed text comes back unchanged.

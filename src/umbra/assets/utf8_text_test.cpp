@@ -31,7 +31,11 @@ TEST(Utf8Text, IllFormedSequencesBecomeOneReplacementPerMaximalSubpart) {
       {"\xF0\x9F\x8D", r},
       {std::string_view("\0x", 2), std::string("\0x", 2)},
   };
-  for (const TextCase& c : cases) EXPECT_EQ(to_valid_utf8(c.input), c.expected) << c.input;
+  for (const TextCase& c : cases) {
+    EXPECT_EQ(to_valid_utf8(c.input), c.expected) << c.input;
+    // Well-formed exactly when the repair has nothing to do.
+    EXPECT_EQ(is_valid_utf8(c.input), c.expected == c.input) << c.input;
+  }
 }
 
 TEST(Utf8Text, PercentDecodingKeepsBrokenEscapesAndRepairsBytes) {

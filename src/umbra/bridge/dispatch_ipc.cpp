@@ -61,7 +61,7 @@ void dispatch_on_worker(Manager& manager, WindowId window, std::uint64_t page,
 
   // What the page says about itself counts for nothing: the origin is the
   // platform's report of the sending frame, the labels are the manager's.
-  const Origin origin = classify_origin(message.frame_url);
+  const Origin origin = classify_origin(message.frame_url, manager.context().config.origin);
   const std::string label = manager.window_label(window).value_or("");
   const auto& authority = manager.context().authority;
   if (!authority) return respond(false, refusal_message(call->cmd));

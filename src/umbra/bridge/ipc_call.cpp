@@ -1,32 +1,9 @@
 #include "umbra/bridge/ipc_call.h"
 
+#include "umbra/core/json_nesting.h"
+
 namespace umbra {
 namespace {
-
-// Deepest nesting of arrays and objects outside strings. Checked before
-// parsing so that a hostile body cannot make the parser's structures (and
-// the recursive code that later walks them) arbitrarily deep.
-std::size_t nesting_depth(std::string_view text) {
-  std::size_t depth = 0, deepest = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (in_string) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        in_string = false;
-      continue;
-    }
-    if (c == '"')
-      in_string = true;
-    else if (c == '[' || c == '{')
-      deepest = std::max(deepest, ++depth);
-    else if ((c == ']' || c == '}') && depth > 0)
-      --depth;
-  }
-  return deepest;
-}
 
 // Why a body did not parse, in the page's terms. The parser names the two
 // faults of the text itself; everything else is a syntax error.
@@ -41,7 +18,7 @@ const char* unparsed_reason(std::string_view parser_message) {
 
 Result<IpcCall> parse_ipc_call(std::string_view body) {
   if (body.size() > kMaxIpcBodyBytes) return make_error("invalid command call: message too large");
-  if (nesting_depth(body) > kMaxIpcNesting)
+  if (json_nesting_depth(body) > kMaxIpcNesting)
     return make_error("invalid command call: nested too deeply");
   Json doc;
   try {

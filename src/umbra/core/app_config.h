@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "umbra/core/app_origin.h"
 #include "umbra/core/json.h"
 #include "umbra/core/semver.h"
 #include "umbra/core/window_settings.h"
@@ -34,6 +35,7 @@ struct AppConfig {
   std::string product_name;
   std::string version;
   std::string identifier;
+  AppOrigin origin;  // where the application's pages are served from
   std::vector<WindowSettings> windows;
   SecurityConfig security;
   BuildConfig build;

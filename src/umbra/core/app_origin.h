@@ -1,13 +1,17 @@
 #pragma once
-// The application's own origin: the one place the serving, the response
-// headers and the grant check read it from.
-#include <string_view>
+// The application's own origin: a scheme of the application's own and a host
+// name. The application configures it (AppConfig::origin); the serving, the
+// response headers, the grant check and the backend all read it from there.
+#include <string>
 
 namespace umbra {
 
-inline constexpr std::string_view kAppScheme = "nalvio";
-inline constexpr std::string_view kAppHost = "localhost";
-// Serialised origin: scheme, "://", host, no trailing "/".
-inline constexpr std::string_view kAppOrigin = "nalvio://localhost";
+struct AppOrigin {
+  std::string scheme;
+  std::string host;
+
+  // Serialised origin: scheme, "://", host, no trailing "/".
+  std::string serialized() const { return scheme + "://" + host; }
+};
 
 }  // namespace umbra

@@ -1,10 +1,5 @@
 #include "umbra/core/z85.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
-#include <cstring>
-
 namespace umbra {
 
 std::string z85_encode(std::span<const std::uint8_t> bytes) {
@@ -25,24 +20,8 @@ std::string z85_encode(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-Result<std::array<std::uint8_t, 16>> os_random_16() {
-  std::array<std::uint8_t, 16> out{};
-  std::size_t got = 0;
-  while (got < out.size()) {
-    ssize_t n = getrandom(out.data() + got, out.size() - got, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return make_error(std::string("random generator failed: ") + std::strerror(errno));
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  return out;
-}
-
-Result<std::string> make_command_key() {
-  auto bytes = os_random_16();
-  if (!bytes) return bytes.error();
-  return z85_encode(*bytes);
+std::string make_command_key(std::span<const std::uint8_t, kCommandKeyBytes> random) {
+  return z85_encode(random);
 }
 
 }  // namespace umbra

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "umbra/backends/gtk/main_thread.h"
-#include "umbra/core/app_origin.h"
 
 namespace umbra {
 namespace {
@@ -89,8 +88,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void register_app_scheme(GtkState& state, WebKitWebContext* context) {
-  const std::string scheme(kAppScheme);
+void register_app_scheme(GtkState& state, WebKitWebContext* context, const std::string& scheme) {
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_scheme_request, &state,
                                          nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);

@@ -231,7 +231,7 @@ Result<WindowId> create_gtk_window(GtkState& state, const WindowSettings& settin
   // of the start, and the window is made while that process starts.
   WebKitWebContext* context = web_context_for(state, settings, webview);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  install_page_scripts(state, content, webview.init_script);
+  install_page_scripts(state, content, webview.origin, webview.init_script);
   w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                         "user-content-manager", content, nullptr));
   g_object_unref(content);

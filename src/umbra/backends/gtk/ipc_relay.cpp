@@ -7,7 +7,6 @@
 #include "umbra/backends/gtk/main_thread.h"
 #include "umbra/backends/gtk/relay_message.h"
 #include "umbra/bridge/ipc_call.h"
-#include "umbra/core/app_origin.h"
 #include "umbra/core/json.h"
 
 namespace umbra {
@@ -149,9 +148,9 @@ gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
   return TRUE;  // answered now or later through the responder
 }
 
-std::string relay_script() {
+std::string relay_script(const AppOrigin& origin) {
   std::string script = kRelayScript;
-  replace_first(script, "@ORIGIN@", Json(std::string(kAppOrigin)).dump());
+  replace_first(script, "@ORIGIN@", Json(origin.serialized()).dump());
   replace_first(script, "@BODY_LIMIT@", std::to_string(kMaxIpcBodyBytes));
   replace_first(script, "@URL_LIMIT@", std::to_string(kMaxFrameUrlLength));
   return script;
@@ -160,7 +159,7 @@ std::string relay_script() {
 }  // namespace
 
 void install_page_scripts(GtkState& state, WebKitUserContentManager* manager,
-                          const std::string& init_script) {
+                          const AppOrigin& origin, const std::string& init_script) {
   g_signal_connect(manager,
                    (std::string("script-message-with-reply-received::") + kRelayHandler).c_str(),
                    G_CALLBACK(on_message), &state);
@@ -169,9 +168,9 @@ void install_page_scripts(GtkState& state, WebKitUserContentManager* manager,
   // Only frames whose address is of our own origin get either script: not
   // other origins, and not about:srcdoc, about:blank, blob: or data: frames,
   // whatever origin they inherit.
-  const std::string own = std::string(kAppOrigin) + "/*";
+  const std::string own = origin.serialized() + "/*";
   const char* const allow[] = {own.c_str(), nullptr};
-  const std::string relay_text = relay_script();
+  const std::string relay_text = relay_script(origin);
   WebKitUserScript* relay = webkit_user_script_new_for_world(
       relay_text.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kRelayWorld, allow, nullptr);

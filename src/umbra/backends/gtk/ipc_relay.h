@@ -1,5 +1,6 @@
 #pragma once
 #include "umbra/backends/gtk/gtk_state.h"
+#include "umbra/core/app_origin.h"
 
 namespace umbra {
 
@@ -12,6 +13,6 @@ inline constexpr const char* kRelayHandler = "umbraIpc";
 // the application's start-up script for the page's main world; both go only
 // into frames of the application's own origin.
 void install_page_scripts(GtkState& state, WebKitUserContentManager* manager,
-                          const std::string& init_script);
+                          const AppOrigin& origin, const std::string& init_script);
 
 }  // namespace umbra

@@ -40,7 +40,7 @@ WebKitWebContext* web_context_for(GtkState& state, const WindowSettings& setting
   }
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
-  register_app_scheme(state, context);
+  register_app_scheme(state, context, webview.origin.scheme);
   state.contexts.emplace(key, context);
   return context;
 }

@@ -31,6 +31,7 @@ class BridgeApp {
     context.config.product_name = "Nalvio";
     context.config.version = "1.153.0";
     context.config.identifier = "com.nalvio.desktop";
+    context.config.origin = {"nalvio", "localhost"};
     WindowSettings main;
     main.title = "Nalvio";
     main.width = 1280;

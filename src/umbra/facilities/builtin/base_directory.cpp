@@ -1,6 +1,7 @@
 #include "umbra/facilities/builtin/base_directory.h"
 
 #include "umbra/facilities/builtin/posix_path.h"
+#include "umbra/platform/user_folders.h"
 
 namespace umbra {
 namespace {
@@ -12,13 +13,12 @@ std::optional<std::string> absolute_env(const DirectoryEnvironment& e, std::stri
   return std::nullopt;
 }
 
-std::optional<std::string> home(const DirectoryEnvironment& e) { return absolute_env(e, "HOME"); }
+std::optional<std::string> home(const DirectoryEnvironment& e) {
+  return platform::home_from_environment(e.env);
+}
 
-std::optional<std::string> xdg(const DirectoryEnvironment& e, std::string_view var,
-                               std::string_view fallback) {
-  if (auto v = absolute_env(e, var)) return v;
-  if (auto h = home(e)) return posix_path::join({*h, std::string(fallback)});
-  return std::nullopt;
+std::optional<std::string> xdg(const DirectoryEnvironment& e, platform::UserFolder folder) {
+  return platform::user_folder(folder, e.env, home(e));
 }
 
 std::optional<std::string> user_dir(const DirectoryEnvironment& e, const std::string& name) {
@@ -38,12 +38,12 @@ std::optional<std::string> find(BaseDirectory d, const DirectoryEnvironment& e) 
     case BaseDirectory::Audio:
       return user_dir(e, "XDG_MUSIC_DIR");
     case BaseDirectory::Cache:
-      return xdg(e, "XDG_CACHE_HOME", ".cache");
+      return xdg(e, platform::UserFolder::Cache);
     case BaseDirectory::Config:
-      return xdg(e, "XDG_CONFIG_HOME", ".config");
+      return xdg(e, platform::UserFolder::Config);
     case BaseDirectory::Data:
     case BaseDirectory::LocalData:
-      return xdg(e, "XDG_DATA_HOME", ".local/share");
+      return xdg(e, platform::UserFolder::Data);
     case BaseDirectory::Document:
       return user_dir(e, "XDG_DOCUMENTS_DIR");
     case BaseDirectory::Download:
@@ -77,7 +77,7 @@ std::optional<std::string> find(BaseDirectory d, const DirectoryEnvironment& e) 
       return posix_path::join({*data, "logs"});
     }
     case BaseDirectory::Executable:
-      return xdg(e, "XDG_BIN_HOME", ".local/bin");
+      return xdg(e, platform::UserFolder::Executables);
     case BaseDirectory::Font: {
       auto data = find(BaseDirectory::Data, e);
       if (!data) return std::nullopt;
@@ -86,7 +86,7 @@ std::optional<std::string> find(BaseDirectory d, const DirectoryEnvironment& e) 
     case BaseDirectory::Home:
       return home(e);
     case BaseDirectory::Runtime:
-      return absolute_env(e, "XDG_RUNTIME_DIR");
+      return xdg(e, platform::UserFolder::Runtime);
   }
   return std::nullopt;
 }

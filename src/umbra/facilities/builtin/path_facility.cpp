@@ -1,8 +1,5 @@
 #include "umbra/facilities/builtin/path_facility.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,15 +9,11 @@
 #include "umbra/facilities/builtin/base_directory.h"
 #include "umbra/facilities/builtin/command_args.h"
 #include "umbra/facilities/builtin/posix_path.h"
+#include "umbra/platform/process.h"
+#include "umbra/platform/user_folders.h"
 
 namespace umbra {
 namespace {
-
-std::optional<std::string> env_var(std::string_view name) {
-  const char* v = std::getenv(std::string(name).c_str());
-  if (!v || !*v) return std::nullopt;
-  return std::string(v);
-}
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -29,15 +22,13 @@ std::string read_file(const std::string& path) {
 
 DirectoryEnvironment directory_environment(const std::string& identifier) {
   DirectoryEnvironment e;
-  e.env = env_var;
+  e.env = platform::environment_variable;
   e.identifier = identifier;
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) e.executable_dir = exe.parent_path().string();
-  auto home = env_var("HOME");
-  std::string config = env_var("XDG_CONFIG_HOME").value_or(home ? *home + "/.config" : "");
-  if (home && !config.empty())
-    e.user_dirs = parse_user_dirs(read_file(config + "/user-dirs.dirs"), *home);
+  if (auto exe = platform::resolved_own_executable())
+    e.executable_dir = std::filesystem::path(*exe).parent_path().string();
+  auto home = platform::home_from_environment(e.env);
+  auto config = platform::user_folder(platform::UserFolder::Config, e.env, home);
+  if (home && config) e.user_dirs = parse_user_dirs(read_file(*config + "/user-dirs.dirs"), *home);
   return e;
 }
 

@@ -2,6 +2,7 @@
 
 #include "umbra/app/app_handle.h"
 #include "umbra/app/invocation.h"
+#include "umbra/facilities/builtin/command_args.h"
 
 namespace umbra {
 namespace {
@@ -25,7 +26,7 @@ class ProcessFacility final : public Facility {
         if (!c.is_number_integer() ||
             (c.is_number_unsigned() && c.get<std::uint64_t>() > INT32_MAX) ||
             c.get<std::int64_t>() < INT32_MIN || c.get<std::int64_t>() > INT32_MAX)
-          return Result<Json>(make_error("invalid argument `code`: expected a 32-bit integer"));
+          return Result<Json>(invalid_arg(call, "code", "a 32-bit integer"));
         code = static_cast<int>(c.get<std::int64_t>());
       }
       call.app.exit(code);

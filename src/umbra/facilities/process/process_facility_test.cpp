@@ -61,7 +61,8 @@ TEST(ProcessFacility, ExitRefusesCodesOutsideTheSignedRange) {
     auto answer = facility->invoke(call);
     ASSERT_TRUE(answer);
     ASSERT_FALSE(*answer);
-    EXPECT_EQ(answer->error().message, "invalid argument `code`: expected a 32-bit integer");
+    EXPECT_EQ(answer->error().message,
+              "invalid args `code` for command `exit`: expected a 32-bit integer");
   }
 }
 

@@ -1,29 +1,18 @@
 #include "umbra/facilities/single_instance/single_instance_facility.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "umbra/app/app_handle.h"
 #include "umbra/facilities/single_instance/runtime_folder.h"
 #include "umbra/facilities/single_instance/single_instance_guard.h"
+#include "umbra/platform/environment.h"
 
 namespace umbra {
 namespace {
 
-// Empty when the directory cannot be determined (removed, too long).
-std::string working_directory() {
-  std::vector<char> buf(4096);
-  for (int i = 0; i < 4; ++i) {
-    if (::getcwd(buf.data(), buf.size())) return buf.data();
-    if (errno != ERANGE) return {};
-    buf.resize(buf.size() * 4);
-  }
-  return {};
-}
+// A variable as the C library gives it: null when unset.
+const char* variable(const std::optional<std::string>& v) { return v ? v->c_str() : nullptr; }
 
 class SingleInstanceFacility final : public Facility {
  public:
@@ -33,10 +22,13 @@ class SingleInstanceFacility final : public Facility {
   std::string_view name() const override { return "single-instance"; }
 
   Status initialize(AppHandle& app, const Json&) override {
-    uid_t uid = ::geteuid();
+    UserId uid = platform::current_user();
+    auto cache_home = platform::environment_variable("XDG_CACHE_HOME");
+    auto home = platform::environment_variable("HOME");
+    auto runtime = platform::environment_variable("XDG_RUNTIME_DIR");
     // Without a runtime folder, one in the user's own cache: nobody else can make it first.
-    auto cache = user_cache_folder(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"), uid);
-    auto dir = user_runtime_folder(std::getenv("XDG_RUNTIME_DIR"), uid, cache);
+    auto cache = user_cache_folder(variable(cache_home), variable(home), uid);
+    auto dir = user_runtime_folder(variable(runtime), uid, cache);
     if (!dir) return unguarded(dir.error());
 
     GuardOptions options;
@@ -52,7 +44,8 @@ class SingleInstanceFacility final : public Facility {
         if (*handler) (*handler)(handle, std::move(h.args), std::move(h.cwd));
       });
     };
-    auto role = guard_->acquire(encode_handover(working_directory(), app.args()), std::move(sink));
+    auto role = guard_->acquire(encode_handover(platform::working_directory(), app.args()),
+                                std::move(sink));
     if (!role) {
       guard_.reset();
       return unguarded(role.error());

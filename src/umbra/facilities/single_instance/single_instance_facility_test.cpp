@@ -6,8 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "tests/support/temp_folder.h"
@@ -15,24 +13,15 @@
 #include "umbra/backends/test/test_backend.h"
 #include "umbra/facilities/single_instance/runtime_folder.h"
 #include "umbra/facilities/single_instance/single_instance_guard.h"
+#include "umbra/platform/process.h"
 
 namespace umbra {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> own_cmdline() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  std::size_t start = 0;
-  while (start < all.size()) {
-    std::size_t end = all.find('\0', start);
-    args.push_back(all.substr(start, end - start));
-    start = end + 1;
-  }
-  return args;
-}
+// What the system holds as this process's arguments.
+std::vector<std::string> own_cmdline() { return platform::process_arguments(); }
 
 ApplicationContext context_with_main_window() {
   ApplicationContext ctx;

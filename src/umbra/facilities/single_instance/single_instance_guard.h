@@ -13,20 +13,16 @@
 // our own with a wider mode is made private again, anything else in its
 // place is refused.
 //
-// Everything is reached through descriptors of the folders, so that the
-// length of the runtime folder's path does not matter to the socket's
-// address, and a folder swapped after the check is never used.
-#include <sys/types.h>
-
+// The lock, the folder and the socket are the platform's instance channel
+// (umbra/platform/instance_channel.h).
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "umbra/core/result.h"
 #include "umbra/facilities/single_instance/handover_message.h"
+#include "umbra/platform/instance_channel.h"
 
 namespace umbra {
 
@@ -37,13 +33,14 @@ enum class LaunchRole {
 };
 
 // The user id of the process at the other end of a connected socket.
-using PeerUid = std::function<std::optional<uid_t>(int socket_fd)>;
-std::optional<uid_t> kernel_peer_uid(int socket_fd);  // SO_PEERCRED
+using platform::kernel_peer_uid;
+using platform::PeerUid;
+using platform::UserId;
 
 struct GuardOptions {
   std::string runtime_dir;
   std::string identifier;
-  uid_t uid = 0;  // hand-overs are taken only from processes of this user
+  UserId uid = 0;  // hand-overs are taken only from processes of this user
   PeerUid peer_uid = kernel_peer_uid;
   // Bounds connecting and sending, and how long a sender may take over its
   // message. Senders are served side by side: a slow one delays no other.
@@ -76,26 +73,10 @@ class SingleInstanceGuard {
   void release();
 
  private:
-  struct Connection;
-
-  Status become_first();
-  // Whether a listener was reached (and so another instance runs).
-  bool send_handover(const std::string& payload) const;
-  void listen_loop();
-  void accept_waiting(std::vector<Connection>& open) const;
-  // Whether the connection is still waited on.
-  bool serve(Connection& c) const;
-
   GuardOptions options_;
   GuardPaths paths_;
   HandoverSink sink_;
-  int dir_fd_ = -1;     // the runtime folder
-  int folder_fd_ = -1;  // <id>-sic, while this instance listens
-  int lock_fd_ = -1;
-  int listen_fd_ = -1;
-  int stop_fd_ = -1;
-  bool owns_socket_ = false;
-  std::thread listener_;
+  platform::InstanceChannel channel_;
 };
 
 }  // namespace umbra

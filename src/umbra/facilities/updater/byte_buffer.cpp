@@ -1,20 +1,11 @@
 #include "umbra/facilities/updater/byte_buffer.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <utility>
 
+#include "umbra/platform/big_memory.h"
+
 namespace umbra::updater {
-namespace {
-
-std::size_t page_round(std::size_t n) {
-  static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  return (n + page - 1) / page * page;
-}
-
-}  // namespace
 
 ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
@@ -23,7 +14,7 @@ ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
 
 ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
   if (this != &other) {
-    if (data_) munmap(data_, capacity_);
+    if (data_) platform::unmap_big(data_, capacity_);
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
@@ -32,18 +23,15 @@ ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
 }
 
 ByteBuffer::~ByteBuffer() {
-  if (data_) munmap(data_, capacity_);
+  if (data_) platform::unmap_big(data_, capacity_);
 }
 
 bool ByteBuffer::reserve(std::size_t capacity) {
   if (capacity <= capacity_) return true;
-  std::size_t want = page_round(capacity);
+  std::size_t want = platform::round_to_pages(capacity);
   if (want < capacity) return false;  // overflow
-  void* p = data_ ? mremap(data_, capacity_, want, MREMAP_MAYMOVE)
-                  : mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return false;
-  // Large pages: filling a whole download page by page costs one fault per 4 KiB otherwise.
-  madvise(p, want, MADV_HUGEPAGE);
+  void* p = data_ ? platform::grow_big(data_, capacity_, want) : platform::map_big(want);
+  if (!p) return false;
   data_ = static_cast<std::uint8_t*>(p);
   capacity_ = want;
   return true;

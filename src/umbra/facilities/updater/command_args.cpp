@@ -5,16 +5,6 @@
 namespace umbra::updater {
 namespace {
 
-const Json* arg(const Json& args, const char* key) {
-  if (!args.is_object()) return nullptr;
-  auto it = args.find(key);
-  return it == args.end() || it->is_null() ? nullptr : &*it;
-}
-
-Error invalid(const char* key, const char* expected) {
-  return make_error(std::string("invalid argument `") + key + "`: expected " + expected);
-}
-
 // A token: libcurl copies names and values into the request as they are, so a
 // line break or a colon would let one header become several.
 bool valid_header_name(std::string_view name) {
@@ -32,33 +22,33 @@ bool valid_header_value(std::string_view value) {
   });
 }
 
-Status check_header(const std::string& name, const std::string& value) {
-  if (!valid_header_name(name)) return invalid("headers", "valid header names");
+Status check_header(CommandArgs call, const std::string& name, const std::string& value) {
+  if (!valid_header_name(name)) return invalid_arg(call, "headers", "valid header names");
   if (!valid_header_value(value))
-    return invalid("headers", "header values without control characters");
+    return invalid_arg(call, "headers", "header values without control characters");
   return ok_status();
 }
 
 }  // namespace
 
-Result<HeaderList> read_headers(const Json& args) {
+Result<HeaderList> read_headers(CommandArgs call) {
   HeaderList out;
-  const Json* h = arg(args, "headers");
+  const Json* h = find_arg(call, "headers");
   if (!h) return out;
   if (h->is_object()) {
     for (auto it = h->begin(); it != h->end(); ++it) {
-      if (!it.value().is_string()) return invalid("headers", "texts as header values");
-      if (auto s = check_header(it.key(), it.value().get_ref<const std::string&>()); !s)
+      if (!it.value().is_string()) return invalid_arg(call, "headers", "texts as header values");
+      if (auto s = check_header(call, it.key(), it.value().get_ref<const std::string&>()); !s)
         return s.error();
       out.emplace_back(it.key(), it.value().get<std::string>());
     }
     return out;
   }
-  if (!h->is_array()) return invalid("headers", "a list of [name, value] pairs");
+  if (!h->is_array()) return invalid_arg(call, "headers", "a list of [name, value] pairs");
   for (const Json& pair : *h) {
     if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
-      return invalid("headers", "a list of [name, value] pairs");
-    if (auto s = check_header(pair[0].get_ref<const std::string&>(),
+      return invalid_arg(call, "headers", "a list of [name, value] pairs");
+    if (auto s = check_header(call, pair[0].get_ref<const std::string&>(),
                               pair[1].get_ref<const std::string&>());
         !s)
       return s.error();
@@ -67,35 +57,21 @@ Result<HeaderList> read_headers(const Json& args) {
   return out;
 }
 
-Result<std::optional<std::chrono::milliseconds>> read_timeout(const Json& args) {
-  const Json* t = arg(args, "timeout");
+Result<std::optional<std::chrono::milliseconds>> read_timeout(CommandArgs call) {
+  const Json* t = find_arg(call, "timeout");
   if (!t) return std::optional<std::chrono::milliseconds>();
   if (!t->is_number() || !(t->get<double>() >= 0))
-    return invalid("timeout", "a number of milliseconds");
+    return invalid_arg(call, "timeout", "a number of milliseconds");
   double ms = std::min(t->get<double>(), 1e15);  // beyond any wait anyone means
   return std::optional<std::chrono::milliseconds>(
       std::chrono::milliseconds(static_cast<std::int64_t>(ms)));
 }
 
-Result<std::optional<std::string>> read_text(const Json& args, const char* key) {
-  const Json* v = arg(args, key);
-  if (!v) return std::optional<std::string>();
-  if (!v->is_string()) return invalid(key, "a text");
-  return std::optional<std::string>(v->get<std::string>());
-}
-
-Result<bool> read_flag(const Json& args, const char* key) {
-  const Json* v = arg(args, key);
-  if (!v) return false;
-  if (!v->is_boolean()) return invalid(key, "true or false");
-  return v->get<bool>();
-}
-
-Result<std::uint32_t> read_rid(const Json& args, const char* key) {
-  const Json* v = arg(args, key);
+Result<std::uint32_t> read_rid(CommandArgs call, const char* key) {
+  const Json* v = find_arg(call, key);
   if (!v) return make_error(std::string("missing required argument `") + key + "`");
   if (!v->is_number_integer() || v->get<std::int64_t>() < 0 || v->get<std::int64_t>() > UINT32_MAX)
-    return invalid(key, "a resource id");
+    return invalid_arg(call, key, "a resource id");
   return static_cast<std::uint32_t>(v->get<std::int64_t>());
 }
 

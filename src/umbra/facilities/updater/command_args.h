@@ -1,5 +1,6 @@
 #pragma once
-// Reading the optional arguments the updater's commands share.
+// Reading the arguments the updater's commands share, on top of the
+// framework's argument reader (its error texts among them).
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -7,16 +8,15 @@
 
 #include "umbra/core/json.h"
 #include "umbra/core/result.h"
+#include "umbra/facilities/builtin/command_args.h"
 #include "umbra/facilities/updater/http_client.h"
 
 namespace umbra::updater {
 
 // "headers": a list of [name, value] pairs or an object of names to values.
-Result<HeaderList> read_headers(const Json& args);
+Result<HeaderList> read_headers(CommandArgs call);
 // "timeout" in milliseconds.
-Result<std::optional<std::chrono::milliseconds>> read_timeout(const Json& args);
-Result<std::optional<std::string>> read_text(const Json& args, const char* key);
-Result<bool> read_flag(const Json& args, const char* key);
-Result<std::uint32_t> read_rid(const Json& args, const char* key);
+Result<std::optional<std::chrono::milliseconds>> read_timeout(CommandArgs call);
+Result<std::uint32_t> read_rid(CommandArgs call, const char* key);
 
 }  // namespace umbra::updater

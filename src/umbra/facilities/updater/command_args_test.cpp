@@ -24,10 +24,11 @@ TEST(CommandArgs, HeadersThatWouldBreakTheRequestAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto r = read_headers(Json{{"headers", c.headers}});
+    const Json args{{"headers", c.headers}};
+    auto r = read_headers({args, "check"});
     EXPECT_EQ(static_cast<bool>(r), c.accepted);
     if (!r)
-      EXPECT_TRUE(r.error().message.starts_with("invalid argument `headers`: "))
+      EXPECT_TRUE(r.error().message.starts_with("invalid args `headers` for command `check`: "))
           << r.error().message;
   }
 }

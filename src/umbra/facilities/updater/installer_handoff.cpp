@@ -1,19 +1,15 @@
 #include "umbra/facilities/updater/installer_handoff.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <ftw.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "umbra/facilities/updater/installer_command_line.h"
 #include "umbra/facilities/updater/installer_kind.h"
 #include "umbra/facilities/updater/zip_unpack.h"
+#include "umbra/platform/environment.h"
+#include "umbra/platform/files.h"
+#include "umbra/platform/process.h"
+#include "umbra/platform/user_folders.h"
 
 namespace umbra::updater {
 namespace {
@@ -22,19 +18,12 @@ std::string os_error(int err) {
   return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
 }
 
-void remove_tree(const std::string& path) {
-  nftw(
-      path.c_str(),
-      [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p) == 0 ? 0 : 0; },
-      16, FTW_DEPTH | FTW_PHYS);
-}
-
 // Removes the folder unless released.
 class FolderGuard {
  public:
   explicit FolderGuard(std::string path) : path_(std::move(path)) {}
   ~FolderGuard() {
-    if (!path_.empty()) remove_tree(path_);
+    if (!path_.empty()) platform::remove_tree(path_);
   }
   void release() { path_.clear(); }
 
@@ -43,50 +32,29 @@ class FolderGuard {
 };
 
 Status write_new_file(const std::string& path, std::span<const std::uint8_t> bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
-  if (fd < 0) return make_error(os_error(errno));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) {
-      int err = errno;
-      ::close(fd);
-      return make_error(os_error(err));
-    }
-    done += static_cast<std::size_t>(w);
-  }
-  if (::close(fd) != 0) return make_error(os_error(errno));
+  platform::NewFile file(path);
+  if (auto e = file.open_error()) return make_error(os_error(e.value()));
+  if (auto e = file.write(bytes)) return make_error(os_error(e.value()));
+  if (auto e = file.close()) return make_error(os_error(e.value()));
   return ok_status();
 }
 
 // Regular files at the top of folder, in byte order of their names.
 Result<std::vector<std::string>> top_level_files(const std::string& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return make_error(os_error(errno));
-  std::vector<std::string> names;
-  while (struct dirent* e = ::readdir(dir)) {
-    std::string name = e->d_name;
-    struct stat st;
-    if (::lstat((folder + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-      names.push_back(std::move(name));
-  }
-  ::closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
+  std::error_code error;
+  auto names = platform::regular_files_in(folder, error);
+  if (!names) return make_error(os_error(error.value()));
+  return std::move(*names);
 }
 
 std::string msiexec_path() {
-  const char* root = std::getenv("SYSTEMROOT");
+  const char* root = platform::environment_entry("SYSTEMROOT");
   return root ? std::string(root) + "\\System32\\msiexec.exe" : std::string("msiexec.exe");
 }
 
 }  // namespace
 
-std::string user_temp_folder() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp && *tmp ? std::string(tmp) : std::string("/tmp");
-}
+std::string user_temp_folder() { return platform::user_temp_folder(); }
 
 Result<InstallerLaunch> prepare_installer(std::span<const std::uint8_t> download,
                                           const std::string& version,
@@ -94,11 +62,11 @@ Result<InstallerLaunch> prepare_installer(std::span<const std::uint8_t> download
   InstallerKind kind = installer_kind(download);
   if (kind == InstallerKind::Invalid) return make_error(kInvalidBinary);
 
-  // mkdtemp makes the folder private (0700) under a fresh unguessable name.
-  std::string name =
-      settings.temp_root + "/" + settings.product_name + "-" + version + "-updater-XXXXXX";
-  if (!::mkdtemp(name.data())) return make_error(os_error(errno));
-  const std::string folder = name;
+  std::error_code error;
+  auto made = platform::make_unique_folder(
+      settings.temp_root + "/" + settings.product_name + "-" + version + "-updater-", error);
+  if (!made) return make_error(os_error(error.value()));
+  const std::string folder = *made;
   FolderGuard guard(folder);
 
   std::string installer;
@@ -137,15 +105,7 @@ Result<InstallerLaunch> prepare_installer(std::span<const std::uint8_t> download
 void launch_detached(const InstallerLaunch& launch) {
   std::vector<std::string> args = split_command_line(launch.parameters);
   args.insert(args.begin(), launch.file);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  // execvp runs a file without a known binary format through /bin/sh.
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
+  platform::start_detached_searching(args);
 }
 
 }  // namespace umbra::updater

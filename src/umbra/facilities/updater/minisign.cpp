@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "umbra/assets/utf8_text.h"
 #include "umbra/facilities/updater/base64_text.h"
 
 namespace umbra::updater {
@@ -36,41 +37,11 @@ Result<std::string> decode_field(std::string_view line) {
   return bytes;
 }
 
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t extra;
-    std::uint32_t cp;
-    if (c < 0x80) {
-      extra = 0, cp = c;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1, cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2, cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3, cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (s.size() - i <= extra) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    static constexpr std::uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
-}
-
 // Base64 of a key or signature file whose decoded bytes must be text.
 Result<std::string> decode_file_text(std::string_view base64) {
   auto decoded = decode_base64(base64);
   if (!decoded) return decoded.error();
-  if (!valid_utf8(*decoded))
+  if (!is_valid_utf8(*decoded))
     return make_error(
         "The signature " + std::string(base64) +
         " could not be decoded, please check if it is a valid base64 string. The signature must be "

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include "umbra/core/json_nesting.h"
 #include "umbra/facilities/updater/update_download.h"
 #include "umbra/facilities/updater/update_manifest.h"
 
@@ -15,26 +16,17 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
 
 // Copying and writing out a document recurse once per level; a deeper answer
 // would overflow the worker's stack later on.
-constexpr int kMaxDepth = 128;
+constexpr std::size_t kMaxDepth = 128;
 
 Result<Json> parse_body(const std::string& body) {
-  bool too_deep = false;
-  Json json;
+  if (json_nesting_depth(body) > kMaxDepth)
+    return make_error("the updater response nests deeper than " + std::to_string(kMaxDepth) +
+                      " levels");
   try {
-    json = Json::parse(body, [&too_deep](int depth, Json::parse_event_t event, Json&) {
-      if ((event == Json::parse_event_t::object_start ||
-           event == Json::parse_event_t::array_start) &&
-          depth >= kMaxDepth)
-        too_deep = true;
-      return !too_deep;
-    });
+    return Json::parse(body);
   } catch (const Json::exception& e) {
     return make_error(e.what());
   }
-  if (too_deep)
-    return make_error("the updater response nests deeper than " + std::to_string(kMaxDepth) +
-                      " levels");
-  return json;
 }
 
 Status check_url(const std::string& url) {

@@ -59,19 +59,19 @@ class UpdaterFacility final : public Facility {
  private:
   Result<Json> check(Invocation& call) {
     CheckOptions options;
-    auto headers = read_headers(call.args);
+    auto headers = read_headers(call);
     if (!headers) return headers.error();
     options.headers = std::move(*headers);
-    auto timeout = read_timeout(call.args);
+    auto timeout = read_timeout(call);
     if (!timeout) return timeout.error();
     options.timeout = *timeout;
-    auto proxy = read_text(call.args, "proxy");
+    auto proxy = optional_string_arg(call, "proxy");
     if (!proxy) return proxy.error();
     options.proxy = std::move(*proxy);
-    auto target = read_text(call.args, "target");
+    auto target = optional_string_arg(call, "target");
     if (!target) return target.error();
     options.target = std::move(*target);
-    auto downgrades = read_flag(call.args, "allowDowngrades");
+    auto downgrades = optional_flag_arg(call, "allowDowngrades");
     if (!downgrades) return downgrades.error();
     options.allow_downgrades = *downgrades;
     options.stop = call.app.stop_token();
@@ -92,10 +92,10 @@ class UpdaterFacility final : public Facility {
     auto channel = call.app.manager().make_channel(call.caller, call.args["onEvent"]);
     if (!channel) return channel.error();
     DownloadOptions options;
-    auto headers = read_headers(call.args);
+    auto headers = read_headers(call);
     if (!headers) return headers.error();
     options.headers = std::move(*headers);
-    auto timeout = read_timeout(call.args);
+    auto timeout = read_timeout(call);
     if (!timeout) return timeout.error();
     options.timeout = *timeout;
     options.stop = call.app.stop_token();
@@ -108,7 +108,7 @@ class UpdaterFacility final : public Facility {
   }
 
   Result<std::shared_ptr<Update>> held_update(Invocation& call, const char* key) {
-    auto rid = read_rid(call.args, key);
+    auto rid = read_rid(call, key);
     if (!rid) return rid.error();
     auto update = call.resources.get<Update>(*rid);
     if (!update) return unknown_resource(*rid);
@@ -134,7 +134,7 @@ class UpdaterFacility final : public Facility {
   Result<Json> install(Invocation& call) {
     auto update = held_update(call, "updateRid");
     if (!update) return update.error();
-    auto rid = read_rid(call.args, "bytesRid");
+    auto rid = read_rid(call, "bytesRid");
     if (!rid) return rid.error();
     auto bytes = call.resources.get<DownloadedBytes>(*rid);
     if (!bytes) return unknown_resource(*rid);

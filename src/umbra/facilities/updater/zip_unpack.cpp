@@ -1,14 +1,12 @@
 #include "umbra/facilities/updater/zip_unpack.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include "umbra/platform/files.h"
 
 namespace umbra::updater {
 namespace {
@@ -30,7 +28,9 @@ bool is_link(zip_t* z, zip_uint64_t index) {
   zip_uint8_t opsys = 0;
   zip_uint32_t attributes = 0;
   if (zip_file_get_external_attributes(z, index, 0, &opsys, &attributes) != 0) return false;
-  return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+  // The Unix mode sits in the high half: its file type bits, then a link's type.
+  constexpr zip_uint32_t kTypeBits = 0170000, kLink = 0120000;
+  return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & kTypeBits) == kLink;
 }
 
 // Makes every directory on the way to path (relative to folder).
@@ -38,7 +38,7 @@ Status make_parents(const std::string& folder, std::string_view relative) {
   for (std::size_t slash = relative.find('/'); slash != std::string_view::npos;
        slash = relative.find('/', slash + 1)) {
     std::string dir = folder + "/" + std::string(relative.substr(0, slash));
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return make_error(os_error(errno));
+    if (auto e = platform::make_folder(dir)) return make_error(os_error(e.value()));
   }
   return ok_status();
 }
@@ -46,8 +46,8 @@ Status make_parents(const std::string& folder, std::string_view relative) {
 Status write_entry(zip_t* z, zip_uint64_t index, const std::string& path) {
   std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(z, index, 0));
   if (!in) return make_error(zip_error_text(zip_get_error(z)));
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
-  if (fd < 0) return make_error(os_error(errno));
+  platform::NewFile out(path);
+  if (auto e = out.open_error()) return make_error(os_error(e.value()));
   std::vector<char> chunk(256 * 1024);
   Status result = ok_status();
   while (true) {
@@ -57,18 +57,14 @@ Status write_entry(zip_t* z, zip_uint64_t index, const std::string& path) {
       break;
     }
     if (n == 0) break;
-    for (zip_int64_t done = 0; done < n;) {
-      ssize_t w = ::write(fd, chunk.data() + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) {
-        result = make_error(os_error(errno));
-        break;
-      }
-      done += w;
+    auto bytes =
+        std::span(reinterpret_cast<const std::uint8_t*>(chunk.data()), static_cast<std::size_t>(n));
+    if (auto e = out.write(bytes)) {
+      result = make_error(os_error(e.value()));
+      break;
     }
-    if (!result) break;
   }
-  if (::close(fd) != 0 && result) result = make_error(os_error(errno));
+  if (auto e = out.close(); e && result) result = make_error(os_error(e.value()));
   return result;
 }
 
