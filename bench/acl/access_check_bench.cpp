@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "context/permissions/build_command_authority.h"
-#include "context/permissions/permission_catalogue.h"
+#include "context/permissions/nalvio_permission_catalogue.h"
 
 namespace {
 

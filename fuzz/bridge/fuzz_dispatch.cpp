@@ -9,7 +9,7 @@
 #include <string>
 
 #include "context/permissions/build_command_authority.h"
-#include "context/permissions/permission_catalogue.h"
+#include "context/permissions/nalvio_permission_catalogue.h"
 #include "umbra/app/builder.h"
 #include "umbra/app/manager.h"
 #include "umbra/backends/test/test_backend.h"

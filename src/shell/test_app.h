@@ -3,7 +3,7 @@
 // start-sequence tests.
 #include <memory>
 
-#include "context/config/app_config.h"
+#include "context/config/nalvio_config.h"
 #include "context/config/default_window_icon.h"
 #include "shell/handlers.h"
 #include "umbra/app/builder.h"

@@ -17,11 +17,11 @@
 #include <string>
 
 #include "context/permissions/build_command_authority.h"
-#include "context/permissions/permission_catalogue.h"
+#include "context/permissions/nalvio_permission_catalogue.h"
 #include "umbra/app/builder.h"
 #include "umbra/app/manager.h"
 #include "umbra/backends/gtk/gtk_backend.h"
-#include "umbra/facilities/builtin/command_args.h"
+#include "umbra/facilities/builtin/invocation_args.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <iostream>
 #include <string>
 
-#include "context/config/app_config.h"
+#include "context/config/nalvio_config.h"
 #include "umbra/app/builder.h"
 #include "umbra/app/manager.h"
 #include "umbra/backends/test/test_backend.h"

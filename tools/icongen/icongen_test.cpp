@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "context/config/app_config.h"
+#include "context/config/nalvio_config.h"
 #include "context/config/default_window_icon.h"
 #include "tools/icongen/icon_containers.h"
 #include "tools/icongen/icon_files.h"

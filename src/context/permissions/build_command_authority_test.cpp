@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "context/permissions/permission_catalogue.h"
+#include "context/permissions/nalvio_permission_catalogue.h"
 
 namespace nalvio::context {
 namespace {

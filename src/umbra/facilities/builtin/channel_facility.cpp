@@ -5,7 +5,7 @@
 #include "umbra/bridge/channel_registry.h"
 #include "umbra/bridge/page_delivery.h"
 #include "umbra/facilities/builtin/builtin_facilities.h"
-#include "umbra/facilities/builtin/command_args.h"
+#include "umbra/facilities/builtin/invocation_args.h"
 
 namespace umbra {
 namespace {

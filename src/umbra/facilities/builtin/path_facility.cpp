@@ -10,7 +10,7 @@
 
 #include "umbra/app/app_handle.h"
 #include "umbra/facilities/builtin/base_directory.h"
-#include "umbra/facilities/builtin/command_args.h"
+#include "umbra/facilities/builtin/invocation_args.h"
 #include "umbra/facilities/builtin/posix_path.h"
 
 namespace umbra {

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "umbra/app/resource_table.h"
-#include "umbra/facilities/builtin/command_args.h"
+#include "umbra/facilities/builtin/invocation_args.h"
 
 namespace umbra {
 namespace {

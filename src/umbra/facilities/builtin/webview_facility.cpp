@@ -1,7 +1,7 @@
 #include "umbra/facilities/builtin/webview_facility.h"
 
 #include "umbra/app/app_handle.h"
-#include "umbra/facilities/builtin/command_args.h"
+#include "umbra/facilities/builtin/invocation_args.h"
 #include "umbra/facilities/builtin/window_json.h"
 
 namespace umbra {

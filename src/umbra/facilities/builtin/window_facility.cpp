@@ -5,7 +5,7 @@
 
 #include "umbra/app/app_handle.h"
 #include "umbra/app/manager.h"
-#include "umbra/facilities/builtin/command_args.h"
+#include "umbra/facilities/builtin/invocation_args.h"
 #include "umbra/facilities/builtin/window_json.h"
 
 namespace umbra {

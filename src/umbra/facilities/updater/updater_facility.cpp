@@ -3,7 +3,7 @@
 #include "umbra/app/app_handle.h"
 #include "umbra/app/manager.h"
 #include "umbra/facilities/updater/bundle_marker.h"
-#include "umbra/facilities/updater/command_args.h"
+#include "umbra/facilities/updater/updater_args.h"
 #include "umbra/facilities/updater/minisign.h"
 #include "umbra/facilities/updater/update_check.h"
 #include "umbra/facilities/updater/update_download.h"

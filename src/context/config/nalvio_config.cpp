@@ -1,6 +1,6 @@
-#include "context/config/app_config.h"
+#include "context/config/nalvio_config.h"
 
-#include "context/config/updater_settings.h"
+#include "context/config/nalvio_update_source.h"
 
 namespace nalvio::context {
 namespace {
