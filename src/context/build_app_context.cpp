@@ -1,7 +1,7 @@
 #include "context/build_app_context.h"
 
-#include "context/config/nalvio_config.h"
 #include "context/config/default_window_icon.h"
+#include "context/config/nalvio_config.h"
 #include "context/permissions/build_command_authority.h"
 #include "context/permissions/nalvio_permission_catalogue.h"
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "umbra/facilities/single_instance/as_another_user.h"
 #include "tests/support/temp_folder.h"
+#include "umbra/facilities/single_instance/as_another_user.h"
 
 namespace umbra {
 namespace {

@@ -18,9 +18,9 @@
 #include <fstream>
 #include <mutex>
 
+#include "tests/support/temp_folder.h"
 #include "umbra/facilities/single_instance/as_another_user.h"
 #include "umbra/facilities/single_instance/runtime_folder.h"
-#include "tests/support/temp_folder.h"
 
 namespace umbra {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "umbra/facilities/updater/bundle_marker.h"
+#include "umbra/core/bundle_marker.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "umbra/facilities/updater/bundle_marker.h"
+#include "umbra/core/bundle_marker.h"
 
 #include <cstring>
 

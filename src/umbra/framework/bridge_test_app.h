@@ -10,9 +10,9 @@
 
 #include "context/permissions/build_command_authority.h"
 #include "context/permissions/nalvio_permission_catalogue.h"
-#include "umbra/app/builder.h"
 #include "umbra/app/manager.h"
 #include "umbra/backends/test/test_backend.h"
+#include "umbra/framework/builder.h"
 
 namespace umbra::bridge_testing {
 
@@ -26,8 +26,10 @@ struct Answer {
 
 class BridgeApp {
  public:
-  explicit BridgeApp(std::vector<std::unique_ptr<Facility>> plugins = {}) {
+  explicit BridgeApp(std::vector<std::unique_ptr<Facility>> plugins = {},
+                     std::optional<std::string> bundle_type = std::nullopt) {
     ApplicationContext context;
+    context.config.bundle_type = std::move(bundle_type);
     context.config.product_name = "Nalvio";
     context.config.version = "1.153.0";
     context.config.identifier = "com.nalvio.desktop";
@@ -63,7 +65,7 @@ class BridgeApp {
   // Runs the event loop, calls body on its first turn, then ends the loop.
   void run(const std::function<void(TestBackend&, Manager&)>& body) {
     backend->on_loop_start = [this, body](TestBackend& b) {
-      body(b, app->handle().manager());
+      body(b, manager_of(app->handle()));
       b.request_exit(0);
     };
     app->run();
