@@ -1,6 +1,7 @@
 // The built-in facilities' commands, called from a page through the bridge.
 #include <gtest/gtest.h>
 
+#include "context/permissions/uncalled_commands.h"
 #include "umbra/bridge/page_calls.h"
 #include "umbra/framework/bridge_test_app.h"
 
@@ -177,6 +178,19 @@ TEST(BuiltinCommands, AppPathWebviewAndResources) {
     EXPECT_TRUE(s.call("plugin:resources|close", {{"rid", rid}}).ok);
     Answer again = s.call("plugin:resources|close", {{"rid", rid}});
     EXPECT_EQ(again.payload, "resource id " + std::to_string(rid) + " is invalid");
+  });
+}
+
+// Granted, but served by no facility: image, menu and tray have no commands of their own.
+TEST(BuiltinCommands, CommandsTheWebApplicationNeverCallsAreNotFound) {
+  BridgeApp s;
+  s.run([&](TestBackend&, Manager&) {
+    for (std::string_view name : nalvio::context::kUncalledCommands) {
+      const std::string cmd(name);
+      Answer a = s.call(cmd);
+      EXPECT_FALSE(a.ok) << cmd;
+      EXPECT_EQ(a.payload, "Command " + cmd.substr(cmd.find('|') + 1) + " not found");
+    }
   });
 }
 
