@@ -259,10 +259,12 @@ void Manager::on_tray_event(TrayId tray, const TrayIconEvent& event) {
 void Manager::on_scheme_request(WindowId, std::string url, SchemeResponder respond) {
   // Decompression happens per request, off the main thread.
   std::shared_ptr<const AppFileSource> assets = context_.assets;
-  workers_.spawn([assets, url = std::move(url), respond = std::move(respond)] {
+  // The context outlives every worker.
+  const SecurityConfig* security = &context_.config.security;
+  workers_.spawn([assets, security, url = std::move(url), respond = std::move(respond)] {
     SchemeResponse out;
     if (assets) {
-      AppResponse r = serve_app_request(*assets, url, kAppOrigin);
+      AppResponse r = serve_app_request(*assets, url, kAppOrigin, *security);
       out.status = r.status;
       out.headers = std::move(r.headers);
       out.body = std::move(r.body);
