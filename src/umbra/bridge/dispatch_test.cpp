@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "umbra/app/page_transport.h"
 #include "umbra/bridge/page_calls.h"
 #include "umbra/framework/bridge_test_app.h"
 
@@ -150,6 +151,22 @@ TEST(Dispatch, ChannelDataIsAnsweredWithoutAGrant) {
     // Another window cannot read it.
     Answer other = s.call(std::string(kChannelDataCommand), {{"id", 77}}, "other");
     EXPECT_EQ(other.payload, "channel not found");
+  });
+}
+
+// What a relay posts: the address before the first line feed is the sender, whatever the body says.
+TEST(Dispatch, ARelayTextCarriesTheFramesAddressAndTheCall) {
+  BridgeApp s;
+  s.run([&](TestBackend&, Manager&) {
+    Answer a =
+        s.send_relay_text(relay_text(kLocalPage, s.body("plugin:app|version")), s.window("main"));
+    EXPECT_TRUE(a.ok) << a.payload;
+    EXPECT_EQ(a.payload, R"("1.153.0")");
+    Answer remote = s.send_relay_text(
+        relay_text("https://example.com/", s.body("plugin:app|version")), s.window("main"));
+    EXPECT_EQ(remote.payload, refused("plugin:app|version"));
+    Answer torn = s.send_relay_text(s.body("plugin:app|version"), s.window("main"));
+    EXPECT_EQ(torn.payload, "malformed message");
   });
 }
 

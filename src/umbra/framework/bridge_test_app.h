@@ -80,26 +80,14 @@ class BridgeApp {
 
   // Sends one raw message and waits for its answer.
   Answer send(IpcMessage message, WindowId from) {
-    auto answer = std::make_shared<Answer>();
-    auto mu = std::make_shared<std::mutex>();
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    TestBackend* b = backend;
-    backend->deliver_ipc(from, std::move(message),
-                         [answer, mu, done, b](bool ok, std::string payload) {
-                           {
-                             std::lock_guard lock(*mu);
-                             answer->ok = ok;
-                             answer->payload = std::move(payload);
-                             ++answer->times;
-                             *done = true;
-                           }
-                           // Wakes the loop, as a real backend's hand-back to the main thread
-                           // would.
-                           b->post([] {});
-                         });
-    backend->pump_until([&] { return done->load(); });
-    std::lock_guard lock(*mu);
-    return *answer;
+    return await([&](IpcResponder respond) {
+      backend->deliver_ipc(from, std::move(message), std::move(respond));
+    });
+  }
+  // Sends one text as a relay posts it and waits for its answer.
+  Answer send_relay_text(const std::string& text, WindowId from) {
+    return await(
+        [&](IpcResponder respond) { backend->deliver_relay_text(from, text, std::move(respond)); });
   }
 
   Answer call(const std::string& cmd, const Json& args = Json::object(),
@@ -111,6 +99,29 @@ class BridgeApp {
   std::unique_ptr<App> app;
   std::string key;
   int close_requests = 0;
+
+ private:
+  template <class Deliver>
+  Answer await(Deliver&& deliver) {
+    auto answer = std::make_shared<Answer>();
+    auto mu = std::make_shared<std::mutex>();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    TestBackend* b = backend;
+    deliver([answer, mu, done, b](bool ok, std::string payload) {
+      {
+        std::lock_guard lock(*mu);
+        answer->ok = ok;
+        answer->payload = std::move(payload);
+        ++answer->times;
+        *done = true;
+      }
+      // Wakes the loop, as a real backend's hand-back to the main thread would.
+      b->post([] {});
+    });
+    backend->pump_until([&] { return done->load(); });
+    std::lock_guard lock(*mu);
+    return *answer;
+  }
 };
 
 }  // namespace umbra::bridge_testing
