@@ -9,12 +9,12 @@ namespace {
 TEST(BundleMarker, UnmarkedBuildIsUnknown) { EXPECT_EQ(bundle_type(), "unknown"); }
 
 TEST(BundleMarker, CodesNameKinds) {
-  EXPECT_EQ(updater::bundle_type_for_code("NSS"), "nsis");
-  EXPECT_EQ(updater::bundle_type_for_code("MSI"), "msi");
-  EXPECT_EQ(updater::bundle_type_for_code("APP"), "appimage");
-  EXPECT_EQ(updater::bundle_type_for_code("DEB"), "deb");
-  EXPECT_EQ(updater::bundle_type_for_code("RPM"), "rpm");
-  EXPECT_EQ(updater::bundle_type_for_code("UNK"), "unknown");
+  EXPECT_EQ(bundle_marker::bundle_type_for_code("NSS"), "nsis");
+  EXPECT_EQ(bundle_marker::bundle_type_for_code("MSI"), "msi");
+  EXPECT_EQ(bundle_marker::bundle_type_for_code("APP"), "appimage");
+  EXPECT_EQ(bundle_marker::bundle_type_for_code("DEB"), "deb");
+  EXPECT_EQ(bundle_marker::bundle_type_for_code("RPM"), "rpm");
+  EXPECT_EQ(bundle_marker::bundle_type_for_code("UNK"), "unknown");
 }
 
 }  // namespace
