@@ -5,17 +5,6 @@ function(nalvio_test name)
     return()
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  # Shared work trees: with NALVIO_TOLERATE_MISSING set in the environment, a
-  # test whose sources are not all written yet is skipped instead of failing
-  # the whole configure step. CI never sets it.
-  if(DEFINED ENV{NALVIO_TOLERATE_MISSING})
-    foreach(src ${T_SOURCES})
-      if(NOT IS_ABSOLUTE ${src} AND NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${src})
-        message(WARNING "skipping ${name}: ${src} is missing")
-        return()
-      endif()
-    endforeach()
-  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Tests reach the shared helpers under tests/support from the project root.
@@ -36,14 +25,4 @@ function(nalvio_fuzz name)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   # All fuzzers in one folder, so that the smoke run finds each of them.
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
-endfunction()
-
-# Adds every direct subfolder that has a CMakeLists.txt of its own.
-function(nalvio_add_subfolders)
-  file(GLOB subdirs LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  foreach(dir ${subdirs})
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
-    endif()
-  endforeach()
 endfunction()

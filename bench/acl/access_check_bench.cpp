@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "bench/support/paired.h"
-#include "context/config/app_config.h"
+#include "context/config/nalvio_config.h"
 #include "context/permissions/build_command_authority.h"
-#include "context/permissions/permission_catalogue.h"
+#include "context/permissions/nalvio_permission_catalogue.h"
 #include "umbra/acl/page_origin.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "umbra/bridge/ipc_call.h"
-#include "umbra/bridge/tests/bridge_fixture.h"
+#include "umbra/framework/bridge_test_app.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench/support/paired.h"
-#include "context/config/app_config.h"
+#include "context/config/nalvio_config.h"
 #include "context/embedded/embedded_file_table.h"
 #include "tools/embedgen/in_memory_file_table.h"
 #include "umbra/assets/serve_app_request.h"

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "context/permissions/build_command_authority.h"
-#include "context/permissions/permission_catalogue.h"
-#include "umbra/app/builder.h"
+#include "context/permissions/nalvio_permission_catalogue.h"
 #include "umbra/app/manager.h"
 #include "umbra/backends/test/test_backend.h"
+#include "umbra/framework/builder.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ struct Harness {
     TestBackend* b = backend.get();
     auto built = builder.build(std::move(context), std::move(backend));
     app = std::move(*built);
-    manager = &app->handle().manager();
+    manager = &manager_of(app->handle());
     manager->on_ready();  // creates "main" without running the loop
     main = *b->window_by_label("main");
   }

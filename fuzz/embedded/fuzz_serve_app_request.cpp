@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "context/config/app_config.h"
+#include "context/config/nalvio_config.h"
 #include "context/embedded/embedded_file_table.h"
 #include "umbra/assets/serve_app_request.h"
 

@@ -1,9 +1,9 @@
 #include "context/build_app_context.h"
 
-#include "context/config/app_config.h"
 #include "context/config/default_window_icon.h"
+#include "context/config/nalvio_config.h"
 #include "context/permissions/build_command_authority.h"
-#include "context/permissions/permission_catalogue.h"
+#include "context/permissions/nalvio_permission_catalogue.h"
 
 namespace nalvio::context {
 

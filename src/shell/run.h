@@ -9,7 +9,7 @@
 #include "context/embedded/embedded_file_table.h"
 #include "umbra/app/application_context.h"
 #include "umbra/app/backend.h"
-#include "umbra/app/builder.h"
+#include "umbra/framework/builder.h"
 
 namespace nalvio {
 

@@ -44,7 +44,7 @@ int run_ending(const std::function<void(TestBackend&, umbra::AppHandle&)>& end, 
     backend->on_loop_start = [&](TestBackend& b) {
       umbra::AppHandle app(static_cast<umbra::Manager&>(*b.sink()));
       // A restart starts this test program again; with this filter it runs nothing.
-      app.manager().snapshot_args({"self", "--gtest_filter=NoSuchTest.None"});
+      manager_of(app).snapshot_args({"self", "--gtest_filter=NoSuchTest.None"});
       umbra::WindowId main = *b.window_by_label("main");
       for (int id = 1; id <= kCalls; ++id) {
         umbra::Json call{{"id", id},

@@ -73,7 +73,7 @@ TEST(StartSequence, BuiltInFacilitiesAreInitialisedBeforeTheRegisteredOnes) {
   TestPlatform t;
   std::vector<std::string> names;
   t.script = [&](TestBackend& b, umbra::AppHandle& app) {
-    for (auto& f : app.manager().facilities()) names.emplace_back(f->name());
+    for (auto& f : manager_of(app).facilities()) names.emplace_back(f->name());
     b.request_exit(0);
   };
   EXPECT_EQ(run_with(t.platform), 0);

@@ -3,12 +3,12 @@
 // start-sequence tests.
 #include <memory>
 
-#include "context/config/app_config.h"
 #include "context/config/default_window_icon.h"
+#include "context/config/nalvio_config.h"
 #include "shell/handlers.h"
-#include "umbra/app/builder.h"
 #include "umbra/app/manager.h"
 #include "umbra/backends/test/test_backend.h"
+#include "umbra/framework/builder.h"
 
 namespace nalvio::shell_testing {
 

@@ -17,11 +17,11 @@
 #include <string>
 
 #include "context/permissions/build_command_authority.h"
-#include "context/permissions/permission_catalogue.h"
-#include "umbra/app/builder.h"
+#include "context/permissions/nalvio_permission_catalogue.h"
+#include "umbra/app/invocation_args.h"
 #include "umbra/app/manager.h"
 #include "umbra/backends/gtk/gtk_backend.h"
-#include "umbra/facilities/builtin/command_args.h"
+#include "umbra/framework/builder.h"
 
 namespace {
 
@@ -68,12 +68,15 @@ gboolean tick(gpointer) {
 class E2eFacility : public Facility {
  public:
   std::string_view name() const override { return "e2e"; }
-  std::optional<Result<Json>> invoke(Invocation& call) override {
+  std::span<const Command> commands() const override { return commands_; }
+
+ private:
+  static Result<Json> serve(Invocation& call) {
     if (call.command == "stream") {
       auto it = call.args.find("onEvent");
       auto count = unsigned_arg(call, "count");
       if (it == call.args.end() || !count) return Result<Json>(make_error("stream: bad arguments"));
-      auto channel = call.app.manager().make_channel(call.caller, *it);
+      auto channel = call.app.make_channel(call.caller, *it);
       if (!channel) return Result<Json>(channel.error());
       for (std::uint64_t i = 0; i < *count; ++i) channel->send(Json{{"n", i}});
       return Result<Json>(Json(nullptr));
@@ -93,8 +96,10 @@ class E2eFacility : public Facility {
       call.app.exit(0);
       return Result<Json>(Json(nullptr));
     }
-    return std::nullopt;
+    return Result<Json>(make_error("Command " + call.command + " not found"));
   }
+  std::vector<Command> commands_ = {
+      {"stream", serve}, {"gap_reset", serve}, {"gap", serve}, {"report", serve}};
 };
 
 // The real grants, plus the test facility's two commands for the main window's own pages.

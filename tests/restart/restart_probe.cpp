@@ -14,11 +14,11 @@
 #include <iostream>
 #include <string>
 
-#include "context/config/app_config.h"
-#include "umbra/app/builder.h"
+#include "context/config/nalvio_config.h"
 #include "umbra/app/manager.h"
 #include "umbra/backends/test/test_backend.h"
 #include "umbra/facilities/single_instance/single_instance_facility.h"
+#include "umbra/framework/builder.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;

@@ -9,12 +9,12 @@
 #include <mutex>
 
 #include "context/permissions/build_command_authority.h"
-#include "context/permissions/permission_catalogue.h"
-#include "umbra/app/builder.h"
+#include "context/permissions/nalvio_permission_catalogue.h"
 #include "umbra/app/manager.h"
 #include "umbra/backends/test/test_backend.h"
 #include "umbra/facilities/updater/http_client.h"
 #include "umbra/facilities/updater/updater_facility.h"
+#include "umbra/framework/builder.h"
 #include "update_server.h"
 
 namespace updater_testing {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "facility_host.h"
-#include "umbra/facilities/updater/bundle_marker.h"
+#include "umbra/core/bundle_marker.h"
 #include "umbra/facilities/updater/update_check.h"
 #include "update_server.h"
 

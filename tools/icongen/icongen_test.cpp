@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "context/config/app_config.h"
 #include "context/config/default_window_icon.h"
+#include "context/config/nalvio_config.h"
 #include "tools/icongen/icon_containers.h"
 #include "tools/icongen/icon_files.h"
 #include "tools/icongen/icon_picture.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "context/config/app_config.h"
+#include "context/config/nalvio_config.h"
 #include "tools/icongen/icon_files.h"
 
 int main(int argc, char** argv) {

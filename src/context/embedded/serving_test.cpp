@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "context/config/app_config.h"
+#include "context/config/nalvio_config.h"
 #include "context/embedded/embedded_file_table.h"
 #include "tools/embedgen/in_memory_file_table.h"
 #include "tools/embedgen/web_build_walk.h"

@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "context/config/app_config.h"
-#include "context/permissions/permission_catalogue.h"
+#include "context/config/nalvio_config.h"
+#include "context/permissions/nalvio_permission_catalogue.h"
 
 namespace nalvio::context {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "context/permissions/permission_catalogue.h"
+#include "context/permissions/nalvio_permission_catalogue.h"
 
 namespace nalvio::context {
 namespace {

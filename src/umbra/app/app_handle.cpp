@@ -1,6 +1,7 @@
 #include "umbra/app/app_handle.h"
 
 #include "umbra/app/manager.h"
+#include "umbra/app/page_delivery.h"
 
 namespace umbra {
 
@@ -53,7 +54,7 @@ Menu::~Menu() {
 AppHandle TrayIcon::app_handle() const { return AppHandle(*manager_); }
 
 TrayIconBuilder::TrayIconBuilder(AppHandle& app)
-    : manager_(&app.manager()), id_(manager_->next_tray_id()) {}
+    : manager_(&manager_of(app)), id_(manager_->next_tray_id()) {}
 TrayIconBuilder& TrayIconBuilder::icon(Image image) {
   icon_ = image;
   return *this;
@@ -82,11 +83,9 @@ Result<TrayIcon> TrayIconBuilder::build() {
   if (icon_) spec.icon = *icon_;
   if (menu_) spec.menu = menu_->id();
   spec.menu_on_left_click = menu_on_left_click_;
-  Result<TrayId> made = loop_ended();
-  manager_->run_on_main([&] { made = manager_->backend().create_tray(spec); });
-  if (!made) return made.error();  // the menu is released with the builder
-  manager_->add_tray(*made, std::move(menu_), std::move(menu_handler_), std::move(icon_handler_),
-                     id_);
+  Result<TrayId> made = manager_->add_tray(spec, std::move(menu_), std::move(menu_handler_),
+                                           std::move(icon_handler_));
+  if (!made) return made.error();
   return TrayIcon(*manager_, *made, id_);
 }
 
@@ -132,5 +131,36 @@ bool AppHandle::run_on_main(const std::function<void()>& task) {
 std::stop_token AppHandle::stop_token() const { return manager_->stop_token(); }
 void AppHandle::spawn(std::function<void()> task) { manager_->workers().spawn(std::move(task)); }
 ResourceTable& AppHandle::resources(WindowId window) { return manager_->resources(window); }
+WorkerPool::SlowSection AppHandle::slow_section() { return manager_->workers().slow_section(); }
+void AppHandle::run_exit_cleanup() { manager_->run_exit_cleanup(); }
+
+std::vector<Monitor> AppHandle::monitors() {
+  std::vector<Monitor> out;
+  manager_->run_on_main([&] { out = manager_->backend().monitors(); });
+  return out;
+}
+PhysicalPosition AppHandle::cursor_position() {
+  PhysicalPosition p;
+  manager_->run_on_main([&] { p = manager_->backend().cursor_position(); });
+  return p;
+}
+
+void AppHandle::eval_in_page(WindowId window, std::uint64_t page, std::string script) {
+  umbra::eval_in_page(*manager_, window, page, std::move(script));
+}
+void AppHandle::observe_window_events(WindowObserver observer) {
+  manager_->add_window_observer(std::move(observer));
+}
+void AppHandle::observe_page_loads(PageLoads::Observer observer) {
+  manager_->page_loads().observe(std::move(observer));
+}
+void AppHandle::provide_channels(ChannelFactory factory) {
+  manager_->set_channel_factory(std::move(factory));
+}
+Result<Channel> AppHandle::make_channel(const Caller& caller, const Json& arg) {
+  return manager_->make_channel(caller, arg);
+}
+
+Manager& manager_of(const AppHandle& app) { return *app.manager_; }
 
 }  // namespace umbra

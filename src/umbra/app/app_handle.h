@@ -11,6 +11,7 @@
 
 #include "umbra/app/backend.h"
 #include "umbra/app/invocation.h"
+#include "umbra/app/page_loads.h"
 #include "umbra/app/resource_table.h"
 #include "umbra/app/worker_pool.h"
 #include "umbra/core/app_config.h"
@@ -118,6 +119,14 @@ class TrayIconBuilder {
   TrayIconEventHandler icon_handler_;
 };
 
+using SetupFn = std::function<Status(AppHandle&)>;
+using WindowEventHandler = std::function<void(WindowHandle&, WindowEvent&)>;
+// Told every window event after the application's handlers.
+using WindowObserver =
+    std::function<void(AppHandle&, WindowId, const std::string& label, const WindowEvent&)>;
+using ChannelFactory =
+    std::function<Result<Channel>(WindowId, std::uint64_t page, const Json& arg)>;
+
 class AppHandle {
  public:
   explicit AppHandle(Manager& manager) : manager_(&manager) {}
@@ -151,10 +160,27 @@ class AppHandle {
   std::stop_token stop_token() const;
   void spawn(std::function<void()> task);
   ResourceTable& resources(WindowId window);
+  // Marks the calling worker as waiting on slow work (a transfer) until the section ends.
+  WorkerPool::SlowSection slow_section();
+  // Tells the facilities that the application ends, once; later calls do nothing.
+  void run_exit_cleanup();
 
-  Manager& manager() { return *manager_; }
+  // The displays and the pointer, read on the main thread; nothing once the loop has ended.
+  std::vector<Monitor> monitors();
+  PhysicalPosition cursor_position();
+
+  // Evaluates script in the window's page `page`, unless the window shows
+  // another page or is gone by the time it would run. From any thread.
+  void eval_in_page(WindowId window, std::uint64_t page, std::string script);
+  void observe_window_events(WindowObserver observer);
+  void observe_page_loads(PageLoads::Observer observer);
+  // Where channels come from (the framework's channel facility sets it).
+  void provide_channels(ChannelFactory factory);
+  // A channel for the page that made the call.
+  Result<Channel> make_channel(const Caller& caller, const Json& arg);
 
  private:
+  friend Manager& manager_of(const AppHandle& app);
   Manager* manager_;
 };
 

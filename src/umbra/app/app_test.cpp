@@ -3,9 +3,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "umbra/app/builder.h"
 #include "umbra/app/manager.h"
 #include "umbra/backends/test/test_backend.h"
+#include "umbra/framework/builder.h"
 
 namespace umbra {
 namespace {
@@ -115,7 +115,7 @@ TEST(ExitCleanup, FacilitiesAreToldOnceInRegistrationOrder) {
   }
   Running r(std::move(b));
   r.run([](TestBackend&, AppHandle& app) { app.exit(0); });
-  r.app->handle().manager().run_exit_cleanup();
+  manager_of(r.app->handle()).run_exit_cleanup();
   EXPECT_EQ(told, (std::vector<std::string>{"first", "second"}));
 }
 

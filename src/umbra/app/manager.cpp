@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <exception>
 
-#include "umbra/app/bridge.h"
 #include "umbra/app/missing_runtime_dialog.h"
 #include "umbra/app/storage_paths.h"
 #include "umbra/assets/serve_app_request.h"
@@ -36,7 +35,7 @@ Manager::~Manager() {
   // Nothing a worker can reach is freed before every worker has ended.
   if (!stop_work()) end_without_cleanup(kFatalExitCode);
   // Trays and menus go before the backend that made them.
-  trays_.clear();
+  trays_.after_loop().records.clear();
 }
 
 Status Manager::create_runtime() {
@@ -178,7 +177,7 @@ Status Manager::create_configured_windows() {
     WebViewSetup setup;
     setup.origin = context_.config.origin;
     setup.url = page_url(w, setup.origin);
-    setup.init_script = bridge_init_script(command_key_);
+    setup.init_script = bridge_.init_script;
     setup.window_icon = context_.default_window_icon;
     if (!storage) {
       // The backend makes the folders; without a home there are none to make.
@@ -199,11 +198,10 @@ Status Manager::create_configured_windows() {
     // The record exists before the web view so that its first requests find it.
     auto created = backend_->create_window(w, setup);
     if (!created) return created.error();
-    std::lock_guard lock(windows_mu_);
     auto rec = std::make_unique<WindowRecord>();
     rec->id = *created;
     rec->label = w.label;
-    windows_[*created] = std::move(rec);
+    windows_.lock()->live[*created] = std::move(rec);
   }
   return ok_status();
 }
@@ -224,16 +222,17 @@ void Manager::on_window_event(WindowId window, WindowEvent& event) {
   guarded([&] {
     WindowHandle handle(*this, window, *label);
     for (auto& h : window_handlers_) h(handle, event);
-    for (auto& o : window_observers_) o(*this, window, *label, event);
+    AppHandle app(*this);
+    for (auto& o : window_observers_) o(app, window, *label, event);
   });
   if (std::holds_alternative<Destroyed>(event)) {
-    std::lock_guard lock(windows_mu_);
-    if (auto it = windows_.find(window); it != windows_.end()) {
+    auto windows = windows_.lock();
+    if (auto it = windows->live.find(window); it != windows->live.end()) {
       // The web view is gone, and so are its handles; the record itself may
       // still be in a command's hands.
       it->second->resources.clear();
-      retired_windows_.push_back(std::move(it->second));
-      windows_.erase(it);
+      windows->retired.push_back(std::move(it->second));
+      windows->live.erase(it);
     }
   }
 }
@@ -241,13 +240,14 @@ void Manager::on_window_event(WindowId window, WindowEvent& event) {
 void Manager::on_menu_event(const MenuEvent& event) {
   guarded([&] {
     AppHandle app(*this);
-    for (auto& h : menu_handlers_) h(app, event);
+    for (auto& h : trays_.get().menu_handlers) h(app, event);
   });
 }
 
 void Manager::on_tray_event(TrayId tray, const TrayIconEvent& event) {
-  auto it = trays_.find(tray);
-  if (it == trays_.end() || !it->second.handler) return;
+  auto& records = trays_.get().records;
+  auto it = records.find(tray);
+  if (it == records.end() || !it->second.handler) return;
   guarded([&] {
     TrayIcon icon(*this, tray, it->second.id);
     it->second.handler(icon, event);
@@ -257,11 +257,13 @@ void Manager::on_tray_event(TrayId tray, const TrayIconEvent& event) {
 void Manager::on_scheme_request(WindowId, std::string url, SchemeResponder respond) {
   // Decompression happens per request, off the main thread.
   std::shared_ptr<const AppFileSource> assets = context_.assets;
-  workers_.spawn([assets, origin = context_.config.origin.serialized(), url = std::move(url),
-                  respond = std::move(respond)] {
+  // The context outlives every worker.
+  const SecurityConfig* security = &context_.config.security;
+  workers_.spawn([assets, security, origin = context_.config.origin.serialized(),
+                  url = std::move(url), respond = std::move(respond)] {
     SchemeResponse out;
     if (assets) {
-      AppResponse r = serve_app_request(*assets, url, origin);
+      AppResponse r = serve_app_request(*assets, url, origin, *security);
       out.status = r.status;
       out.headers = std::move(r.headers);
       out.body = std::move(r.body);
@@ -274,7 +276,10 @@ void Manager::on_scheme_request(WindowId, std::string url, SchemeResponder respo
 }
 
 void Manager::on_ipc_message(WindowId window, IpcMessage message, IpcResponder respond) {
-  guarded([&] { dispatch_ipc(*this, window, std::move(message), std::move(respond)); });
+  guarded([&] {
+    if (!bridge_.dispatch) return respond(false, "commands are not available");
+    bridge_.dispatch(*this, window, std::move(message), std::move(respond));
+  });
 }
 
 void Manager::on_page_load(WindowId window) {
@@ -282,34 +287,34 @@ void Manager::on_page_load(WindowId window) {
 }
 
 std::optional<WindowHandle> Manager::window_by_label(std::string_view label) {
-  std::lock_guard lock(windows_mu_);
-  for (auto& [id, rec] : windows_)
+  auto windows = windows_.lock();
+  for (auto& [id, rec] : windows->live)
     if (rec->label == label) return WindowHandle(*this, id, rec->label);
   return std::nullopt;
 }
 
 std::optional<std::string> Manager::window_label(WindowId window) {
-  std::lock_guard lock(windows_mu_);
-  auto it = windows_.find(window);
-  if (it == windows_.end()) return std::nullopt;
+  auto windows = windows_.lock();
+  auto it = windows->live.find(window);
+  if (it == windows->live.end()) return std::nullopt;
   return it->second->label;
 }
 
 std::vector<WindowHandle> Manager::windows() {
-  std::lock_guard lock(windows_mu_);
+  auto windows = windows_.lock();
   std::vector<WindowHandle> out;
-  for (auto& [id, rec] : windows_) out.emplace_back(*this, id, rec->label);
+  for (auto& [id, rec] : windows->live) out.emplace_back(*this, id, rec->label);
   return out;
 }
 
 ResourceTable& Manager::resources(WindowId window) {
-  std::lock_guard lock(windows_mu_);
-  auto it = windows_.find(window);
-  if (it == windows_.end()) {
+  auto windows = windows_.lock();
+  auto it = windows->live.find(window);
+  if (it == windows->live.end()) {
     // Calls from a window the framework did not create still get a table of their own.
     auto rec = std::make_unique<WindowRecord>();
     rec->id = window;
-    it = windows_.emplace(window, std::move(rec)).first;
+    it = windows->live.emplace(window, std::move(rec)).first;
   }
   return it->second->resources;
 }
@@ -332,10 +337,17 @@ std::string Manager::next_tray_id() {
   return std::to_string(platform::process_id()) + "-" + std::to_string(++tray_counter_);
 }
 
-void Manager::add_tray(TrayId tray, std::optional<Menu> menu, MenuEventHandler menu_handler,
-                       TrayIconEventHandler icon_handler, std::string tray_id) {
-  if (menu_handler) menu_handlers_.push_back(std::move(menu_handler));
-  trays_.emplace(tray, TrayRecord{std::move(tray_id), std::move(menu), std::move(icon_handler)});
+Result<TrayId> Manager::add_tray(const TraySpec& spec, std::optional<Menu> menu,
+                                 MenuEventHandler menu_handler, TrayIconEventHandler icon_handler) {
+  Result<TrayId> made = make_error("the event loop has ended");
+  run_on_main([&] {
+    made = backend_->create_tray(spec);
+    if (!made) return;  // the menu is released by the caller
+    Trays& trays = trays_.get();
+    if (menu_handler) trays.menu_handlers.push_back(std::move(menu_handler));
+    trays.records.emplace(*made, TrayRecord{spec.id, std::move(menu), std::move(icon_handler)});
+  });
+  return made;
 }
 
 Result<Channel> Manager::make_channel(WindowId window, const Json& arg) {

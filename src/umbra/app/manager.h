@@ -2,6 +2,7 @@
 // The running application's state, shared by every handle. Internal to the
 // framework: applications reach it through AppHandle and WindowHandle.
 #include <atomic>
+#include <cassert>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -10,9 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "umbra/app/builder.h"
+#include "umbra/app/app_handle.h"
+#include "umbra/app/application_context.h"
+#include "umbra/app/facility.h"
 #include "umbra/app/main_thread_calls.h"
-#include "umbra/bridge/page_loads.h"
+#include "umbra/app/page_loads.h"
+#include "umbra/core/guarded.h"
 
 namespace umbra {
 
@@ -24,10 +28,32 @@ inline constexpr int kRestartExitCode = 2147483647;
 // freeing what that work may touch.
 inline constexpr std::chrono::seconds kWorkDrainBound{5};
 
-using WindowObserver =
-    std::function<void(Manager&, WindowId, const std::string& label, const WindowEvent&)>;
-using ChannelFactory =
-    std::function<Result<Channel>(WindowId, std::uint64_t page, const Json& arg)>;
+// What the command bridge gives the manager: the document-start script of
+// every web view, and what a page's message is handed to.
+struct PageBridge {
+  std::string init_script;
+  std::function<void(Manager&, WindowId, IpcMessage, IpcResponder)> dispatch;
+};
+
+// A state that only the main thread may touch; get() checks that it is there.
+template <class T>
+class MainThreadOnly {
+ public:
+  explicit MainThreadOnly(const Backend& backend) : backend_(&backend) {}
+  T& get();
+  // While no loop runs any more (the manager's end).
+  T& after_loop() { return value_; }
+
+ private:
+  const Backend* backend_;
+  T value_;
+};
+
+template <class T>
+T& MainThreadOnly<T>::get() {
+  assert(backend_->is_main_thread());
+  return value_;
+}
 
 class Manager : public BackendSink {
  public:
@@ -39,6 +65,7 @@ class Manager : public BackendSink {
   Status create_runtime();
   Status add_facility(std::unique_ptr<Facility> facility);
   void snapshot_args(std::vector<std::string> args) { args_ = std::move(args); }
+  void set_page_bridge(PageBridge bridge) { bridge_ = std::move(bridge); }
 
   // Runs the event loop, then ends the application in one order: the windows
   // leave the screen, no new work is taken, work in flight is cancelled and
@@ -85,8 +112,10 @@ class Manager : public BackendSink {
   void run_exit_cleanup();
 
   std::string next_tray_id();
-  void add_tray(TrayId tray, std::optional<Menu> menu, MenuEventHandler menu_handler,
-                TrayIconEventHandler icon_handler, std::string tray_id);
+  // Makes the tray icon and keeps its menu and handlers, all on the main
+  // thread (waited for from any other).
+  Result<TrayId> add_tray(const TraySpec& spec, std::optional<Menu> menu,
+                          MenuEventHandler menu_handler, TrayIconEventHandler icon_handler);
 
   void add_window_observer(WindowObserver observer) {
     window_observers_.push_back(std::move(observer));
@@ -109,6 +138,16 @@ class Manager : public BackendSink {
     std::string id;
     std::optional<Menu> menu;
     TrayIconEventHandler handler;
+  };
+  struct Trays {
+    std::vector<MenuEventHandler> menu_handlers;
+    std::map<TrayId, TrayRecord> records;
+  };
+  struct Windows {
+    std::map<WindowId, std::unique_ptr<WindowRecord>> live;
+    // Records of destroyed windows: a command may still hold one, so they are
+    // freed only with the manager, after every worker has ended.
+    std::vector<std::unique_ptr<WindowRecord>> retired;
   };
 
   enum class Phase { Building, Looping, Ending, Ended };
@@ -133,15 +172,10 @@ class Manager : public BackendSink {
   std::string executable_;
   std::optional<std::string> runtime_version_;
 
-  mutable std::mutex windows_mu_;
-  std::map<WindowId, std::unique_ptr<WindowRecord>> windows_;
-  // Records of destroyed windows: a command may still hold one, so they are
-  // freed only with the manager, after every worker has ended.
-  std::vector<std::unique_ptr<WindowRecord>> retired_windows_;
-
-  std::vector<MenuEventHandler> menu_handlers_;
-  std::map<TrayId, TrayRecord> trays_;
+  Guarded<Windows> windows_;
+  MainThreadOnly<Trays> trays_{*backend_};
   std::atomic<unsigned> tray_counter_{0};
+  PageBridge bridge_;
 
   ChannelFactory channel_factory_;
   std::atomic<Phase> phase_{Phase::Building};
@@ -156,5 +190,8 @@ class Manager : public BackendSink {
   // before anything they can reach is freed.
   WorkerPool workers_;
 };
+
+// The manager behind a handle, for the framework's own parts and tests.
+Manager& manager_of(const AppHandle& app);
 
 }  // namespace umbra

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
+
+#include "umbra/core/guarded.h"
 
 namespace umbra {
 
@@ -29,9 +30,11 @@ class ResourceTable {
  private:
   std::shared_ptr<Resource> get_any(std::uint32_t rid) const;
 
-  mutable std::mutex mu_;
-  std::uint32_t next_ = 1;
-  std::map<std::uint32_t, std::shared_ptr<Resource>> items_;
+  struct Items {
+    std::uint32_t next = 1;
+    std::map<std::uint32_t, std::shared_ptr<Resource>> by_id;
+  };
+  Guarded<Items> items_;
 };
 
 }  // namespace umbra

@@ -10,9 +10,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "umbra/app/builder.h"
 #include "umbra/app/manager.h"
 #include "umbra/backends/test/test_backend.h"
+#include "umbra/framework/builder.h"
 
 namespace umbra {
 namespace {
@@ -36,18 +36,21 @@ struct Lingering : Facility {
     finished_at_exit = finished;
     if (log) log->push_back("exit event");
   }
-  std::optional<Result<Json>> invoke(Invocation& call) override {
+  std::span<const Command> commands() const override { return commands_; }
+  Result<Json> serve(Invocation& call) {
     ++started;
     std::mutex mu;
     std::condition_variable_any cv;
     std::unique_lock lock(mu);
     cv.wait(lock, call.app.stop_token(), [] { return false; });
     call.resources.add(std::make_shared<Resource>());
-    (void)call.app.manager().window_label(call.caller.window);
+    (void)manager_of(call.app).window_label(call.caller.window);
     if (call.command == "restart") call.app.restart();
     ++finished;
     return Result<Json>(Json(nullptr));
   }
+  std::vector<Command> commands_ = {{"wait", [this](Invocation& c) { return serve(c); }},
+                                    {"restart", [this](Invocation& c) { return serve(c); }}};
 };
 
 struct Running {
@@ -67,10 +70,10 @@ struct Running {
     auto built = builder.build(std::move(ctx), borrow_backend(backend));
     if (built) app = std::move(*built);
     // A restart starts this test program again; with this filter it runs nothing.
-    app->handle().manager().snapshot_args({"self", "--gtest_filter=NoSuchTest.None"});
+    manager_of(app->handle()).snapshot_args({"self", "--gtest_filter=NoSuchTest.None"});
   }
 
-  Manager& manager() { return app->handle().manager(); }
+  Manager& manager() { return manager_of(app->handle()); }
   WindowId main() { return *backend->window_by_label("main"); }
 
   // Starts n lingering commands on workers, the way the bridge runs them.

@@ -48,7 +48,7 @@ std::optional<Resolved> resolve(const AppFileSource& files, const std::string& p
 }  // namespace
 
 AppResponse serve_app_request(const AppFileSource& files, std::string_view url,
-                              std::string_view origin) {
+                              std::string_view origin, const SecurityConfig& security) {
   const std::string path = requested_path(url, origin);
   std::optional<Resolved> resolved = resolve(files, path);
 
@@ -62,13 +62,16 @@ AppResponse serve_app_request(const AppFileSource& files, std::string_view url,
     return response;
   }
 
-  if (resolved->key.ends_with(".html")) {
+  const bool page = resolved->key.ends_with(".html");
+  if (page) {
     const std::string text = to_valid_utf8(resolved->body);
     resolved->body.assign(text.begin(), text.end());
   }
   response.status = 200;
   response.headers = {{"Access-Control-Allow-Origin", std::string(origin)},
                       {"Content-Type", choose_content_type(resolved->body, path)}};
+  if (page && security.csp) response.headers.emplace_back("Content-Security-Policy", *security.csp);
+  for (const auto& header : security.headers) response.headers.push_back(header);
   response.body = std::move(resolved->body);
   return response;
 }

@@ -7,6 +7,7 @@
 #include "umbra/assets/app_response.h"
 #include "umbra/assets/content_type.h"
 #include "umbra/assets/file_key.h"
+#include "umbra/core/app_config.h"
 
 namespace umbra {
 
@@ -14,7 +15,10 @@ namespace umbra {
 // serialised origin (AppOrigin::serialized): only URLs under it name a file,
 // and it goes into "Access-Control-Allow-Origin". A path that matches no file is answered with
 // "index.html"; only a source without "/index.html" gives status 500.
+// `security`: the application's policy goes on its HTML pages and its extra
+// headers on every file served; by default there are neither.
 AppResponse serve_app_request(const AppFileSource& files, std::string_view url,
-                              std::string_view origin);
+                              std::string_view origin,
+                              const SecurityConfig& security = SecurityConfig{});
 
 }  // namespace umbra

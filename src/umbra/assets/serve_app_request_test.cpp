@@ -72,6 +72,24 @@ TEST(ServeAppRequest, ResponseCarriesTheWindowOriginThenTheType) {
   EXPECT_EQ(body_text(r), "export {}");
 }
 
+TEST(ServeAppRequest, TheSecuritySectionAddsItsPolicyToPagesAndItsHeadersToEveryFile) {
+  MapFileSource files(Files{{"/index.html", std::string(kIndex)}, {"/app.js", "export {}"}});
+  SecurityConfig security;
+  security.csp = "default-src 'self'";
+  security.headers = {{"X-Frame-Options", "DENY"}};
+  const AppResponse page = serve_app_request(files, url("/"), kAppOrigin, security);
+  const std::vector<std::pair<std::string, std::string>> page_headers{
+      {"Access-Control-Allow-Origin", std::string(kAppOrigin)},
+      {"Content-Type", "text/html"},
+      {"Content-Security-Policy", "default-src 'self'"},
+      {"X-Frame-Options", "DENY"}};
+  EXPECT_EQ(page.headers, page_headers);
+  const AppResponse script = serve_app_request(files, url("/app.js"), kAppOrigin, security);
+  ASSERT_EQ(script.headers.size(), 3u);
+  EXPECT_EQ(script.headers.back(),
+            (std::pair<std::string, std::string>{"X-Frame-Options", "DENY"}));
+}
+
 TEST(ServeAppRequest, WithoutIndexEveryMissIsA500NamingThePath) {
   MapFileSource files(Files{{"/app.js", "export {}"}});
   const std::vector<std::pair<std::string, std::string>> headers{

@@ -48,13 +48,13 @@ Result<Channel> ChannelRegistry::open(WindowId window, const Json& arg, std::uin
   Key key{window, page, *id};
   std::uint64_t generation;
   {
-    std::lock_guard lock(mu_);
-    auto shown = shown_.find(window);
-    if ((shown == shown_.end() ? 0 : shown->second) != page)
+    auto state = state_.lock();
+    auto shown = state->shown.find(window);
+    if ((shown == state->shown.end() ? 0 : shown->second) != page)
       return make_error("the page that asked for the channel is gone");
-    generation = next_generation_++;
-    generations_[key] = generation;
-    queues_[key] = Queue{};
+    generation = state->next_generation++;
+    state->generations[key] = generation;
+    state->queues[key] = Queue{};
   }
   auto holder = std::make_shared<Holder>(shared_from_this(), key, generation);
   return Channel(*id, [holder](const Json& message) { holder->send(message); });
@@ -63,10 +63,10 @@ Result<Channel> ChannelRegistry::open(WindowId window, const Json& arg, std::uin
 void ChannelRegistry::send(const Key& key, std::uint64_t generation, const Json& message) {
   bool notify = false;
   {
-    std::lock_guard lock(mu_);
-    auto g = generations_.find(key);
-    if (g == generations_.end() || g->second != generation) return;
-    Queue& q = queues_[key];
+    auto state = state_.lock();
+    auto g = state->generations.find(key);
+    if (g == state->generations.end() || g->second != generation) return;
+    Queue& q = state->queues[key];
     if (q.overflowed) return;
     std::size_t size = json_text(message).size();
     if (q.bytes + size > kMaxChannelQueueBytes) {
@@ -82,13 +82,13 @@ void ChannelRegistry::send(const Key& key, std::uint64_t generation, const Json&
 }
 
 void ChannelRegistry::release(const Key& key, std::uint64_t generation) {
-  std::lock_guard lock(mu_);
-  auto g = generations_.find(key);
-  if (g == generations_.end() || g->second != generation) return;
-  auto q = queues_.find(key);
-  if (q == queues_.end() || q->second.messages.empty() || q->second.overflowed) {
-    queues_.erase(key);
-    generations_.erase(g);
+  auto state = state_.lock();
+  auto g = state->generations.find(key);
+  if (g == state->generations.end() || g->second != generation) return;
+  auto q = state->queues.find(key);
+  if (q == state->queues.end() || q->second.messages.empty() || q->second.overflowed) {
+    state->queues.erase(key);
+    state->generations.erase(g);
     return;
   }
   q->second.released = true;
@@ -96,9 +96,9 @@ void ChannelRegistry::release(const Key& key, std::uint64_t generation) {
 
 Result<Json> ChannelRegistry::fetch(WindowId window, std::uint32_t id, std::uint64_t page) {
   Key key{window, page, id};
-  std::lock_guard lock(mu_);
-  auto q = queues_.find(key);
-  if (q == queues_.end()) return make_error("channel not found");
+  auto state = state_.lock();
+  auto q = state->queues.find(key);
+  if (q == state->queues.end()) return make_error("channel not found");
   Queue& queue = q->second;
   Json messages = Json::array();
   for (Json& m : queue.messages) messages.push_back(std::move(m));
@@ -108,35 +108,35 @@ Result<Json> ChannelRegistry::fetch(WindowId window, std::uint32_t id, std::uint
   queue.bytes = 0;
   queue.notified = false;
   if (queue.released) {
-    queues_.erase(q);
-    generations_.erase(key);
+    state->queues.erase(q);
+    state->generations.erase(key);
   }
   return answer;
 }
 
-void ChannelRegistry::drop_window_queues(WindowId window, std::uint64_t keep_page) {
+void ChannelRegistry::drop_window_queues(State& state, WindowId window, std::uint64_t keep_page) {
   const auto of_window = [&](const auto& entry) {
     return entry.first.window == window && entry.first.page != keep_page;
   };
-  std::erase_if(queues_, of_window);
-  std::erase_if(generations_, of_window);
+  std::erase_if(state.queues, of_window);
+  std::erase_if(state.generations, of_window);
 }
 
 void ChannelRegistry::page_replaced(WindowId window, std::uint64_t page) {
-  std::lock_guard lock(mu_);
-  shown_[window] = page;
-  drop_window_queues(window, page);
+  auto state = state_.lock();
+  state->shown[window] = page;
+  drop_window_queues(*state, window, page);
 }
 
 void ChannelRegistry::window_gone(WindowId window) {
-  std::lock_guard lock(mu_);
-  shown_[window] = kNoPage;
-  drop_window_queues(window, kNoPage);
+  auto state = state_.lock();
+  state->shown[window] = kNoPage;
+  drop_window_queues(*state, window, kNoPage);
 }
 
 std::size_t ChannelRegistry::queue_count() const {
-  std::lock_guard lock(mu_);
-  return queues_.size();
+  auto state = state_.lock();
+  return state->queues.size();
 }
 
 }  // namespace umbra

@@ -22,13 +22,13 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "umbra/app/backend.h"
 #include "umbra/app/invocation.h"
+#include "umbra/core/guarded.h"
 #include "umbra/core/json.h"
 #include "umbra/core/result.h"
 
@@ -75,16 +75,18 @@ class ChannelRegistry : public std::enable_shared_from_this<ChannelRegistry> {
   class Holder;
   void send(const Key& key, std::uint64_t generation, const Json& message);
   void release(const Key& key, std::uint64_t generation);
-  void drop_window_queues(WindowId window, std::uint64_t keep_page);  // mu_ held
+  struct State {
+    std::map<Key, Queue> queues;
+    std::map<Key, std::uint64_t> generations;  // a reopened id gets a fresh queue
+    std::uint64_t next_generation = 1;
+    // The page each window shows, as far as this registry was told; a window
+    // not named here shows page 0. A gone window shows kNoPage.
+    std::map<WindowId, std::uint64_t> shown;
+  };
+  static void drop_window_queues(State& state, WindowId window, std::uint64_t keep_page);
 
   Eval eval_;
-  mutable std::mutex mu_;
-  std::map<Key, Queue> queues_;
-  std::map<Key, std::uint64_t> generations_;  // a reopened id gets a fresh queue
-  std::uint64_t next_generation_ = 1;
-  // The page each window shows, as far as this registry was told; a window
-  // not named here shows page 0. A gone window shows kNoPage.
-  std::map<WindowId, std::uint64_t> shown_;
+  Guarded<State> state_;
 };
 
 }  // namespace umbra

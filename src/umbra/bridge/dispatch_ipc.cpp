@@ -3,8 +3,8 @@
 
 #include "umbra/acl/command_authority.h"
 #include "umbra/app/app_handle.h"
-#include "umbra/app/bridge.h"
 #include "umbra/app/manager.h"
+#include "umbra/bridge/bridge.h"
 #include "umbra/bridge/ipc_call.h"
 #include "umbra/bridge/json_text.h"
 #include "umbra/core/app_origin.h"

@@ -1,7 +1,8 @@
 #include <string>
 
 #include "umbra/acl/command_name.h"
-#include "umbra/app/bridge.h"
+#include "umbra/app/page_transport.h"
+#include "umbra/bridge/bridge.h"
 #include "umbra/bridge/json_text.h"
 #include "umbra/bridge/page_calls.h"
 
@@ -13,13 +14,14 @@ namespace {
 // bridge only through the frozen object installed here. The key does travel in
 // each call's event text, which scripts of the same frame could read: it marks
 // frames the framework initialised, and the grant check does the rest.
-// Transport: a CustomEvent "umbra:ipc" whose text the isolated relay
-// (backends/gtk/ipc_relay.cpp) forwards; answers come back as "umbra:ipc-reply".
+// Transport: the backend contract of page_transport.h.
 constexpr const char* kScript = R"JS((function () {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, '@INTERNALS@')) return;
   const KEY = @KEY@;
   const CHANNEL_DATA = @CHANNEL_DATA@;
+  const CALL_EVENT = @CALL_EVENT@;
+  const REPLY_EVENT = @REPLY_EVENT@;
   const doc = document;
   const dispatch = EventTarget.prototype.dispatchEvent;
   const listen = EventTarget.prototype.addEventListener;
@@ -42,11 +44,11 @@ constexpr const char* kScript = R"JS((function () {
         return;
       }
       pending.set(id, { resolve: resolve, reject: reject });
-      dispatch.call(doc, new Event_('umbra:ipc', { detail: body }));
+      dispatch.call(doc, new Event_(CALL_EVENT, { detail: body }));
     });
   }
 
-  listen.call(doc, 'umbra:ipc-reply', function (event) {
+  listen.call(doc, REPLY_EVENT, function (event) {
     if (typeof event.detail !== 'string') return;
     let reply;
     try { reply = parse(event.detail); } catch (e) { return; }
@@ -176,6 +178,8 @@ std::string bridge_init_script(const std::string& command_key) {
   std::string script = kScript;
   replace_all(script, "@INTERNALS@", kPageInternals);
   replace_all(script, "@CHANNEL_DATA@", json_text(Json(std::string(kChannelDataCommand))));
+  replace_all(script, "@CALL_EVENT@", json_text(Json(std::string(kIpcEvent))));
+  replace_all(script, "@REPLY_EVENT@", json_text(Json(std::string(kIpcReplyEvent))));
   // Replaced last, so that nothing in the key is taken for a placeholder.
   replace_all(script, "@KEY@", json_text(Json(command_key)));
   return script;

@@ -6,13 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "umbra/app/page_transport.h"
 #include "umbra/core/json.h"
 #include "umbra/core/result.h"
 
 namespace umbra {
 
-// Limits on what a page may send; beyond them the call is answered with an error.
-inline constexpr std::size_t kMaxIpcBodyBytes = 16 * 1024 * 1024;
+// Beyond kMaxIpcBodyBytes (page_transport.h) or this depth of nesting the
+// call is answered with an error.
 inline constexpr std::size_t kMaxIpcNesting = 128;
 
 struct IpcCall {

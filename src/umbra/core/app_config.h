@@ -3,6 +3,7 @@
 // exists and read-only afterwards.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ struct AppConfig {
   SecurityConfig security;
   BuildConfig build;
   std::vector<std::string> bundle_icons;
+  // The installer kind this executable was packaged as ("deb", "unknown", ...);
+  // none: the application does not tell.
+  std::optional<std::string> bundle_type;
   std::map<std::string, Json> plugins;  // facility name -> its settings
 };
 

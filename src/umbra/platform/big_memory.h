@@ -14,4 +14,8 @@ void* map_big(std::size_t size);
 void* grow_big(void* region, std::size_t old_size, std::size_t new_size);
 void unmap_big(void* region, std::size_t size);
 
+// Faults in size bytes at start (whole pages) as if written, without writing
+// them. False when the system cannot.
+bool prefault_for_writing(void* start, std::size_t size);
+
 }  // namespace umbra::platform

@@ -31,4 +31,8 @@ void* grow_big(void* region, std::size_t old_size, std::size_t new_size) {
 
 void unmap_big(void* region, std::size_t size) { munmap(region, size); }
 
+bool prefault_for_writing(void* start, std::size_t size) {
+  return madvise(start, size, MADV_POPULATE_WRITE) == 0;
+}
+
 }  // namespace umbra::platform

@@ -4,9 +4,10 @@
 
 #include <string>
 
+#include "umbra/app/page_transport.h"
 #include "umbra/backends/gtk/main_thread.h"
 #include "umbra/backends/gtk/relay_message.h"
-#include "umbra/bridge/ipc_call.h"
+#include "umbra/core/app_origin.h"
 #include "umbra/core/json.h"
 
 namespace umbra {
@@ -36,7 +37,7 @@ constexpr const char* kRelayScript = R"JS((() => {
   const URL_LIMIT = @URL_LIMIT@;
   const handler = window.webkit.messageHandlers.umbraIpc;
   const reply = (id, ok, payload) => document.dispatchEvent(
-      new CustomEvent('umbra:ipc-reply', { detail: JSON.stringify({ id, ok, payload }) }));
+      new CustomEvent(@REPLY_EVENT@, { detail: JSON.stringify({ id, ok, payload }) }));
   const refuse = (id, why) => reply(id, false, 'invalid command call: ' + why);
   const callId = (v) => (Number.isSafeInteger(v) && v >= 0 ? v : undefined);
   // The id as the page library writes it, first; otherwise from the parsed text.
@@ -65,7 +66,7 @@ constexpr const char* kRelayScript = R"JS((() => {
     }
     return bytes > LIMIT;
   };
-  document.addEventListener('umbra:ipc', (event) => {
+  document.addEventListener(@CALL_EVENT@, (event) => {
     event.preventDefault();
     const body = event.detail;
     if (typeof body !== 'string') {
@@ -81,7 +82,7 @@ constexpr const char* kRelayScript = R"JS((() => {
     if (tooLarge(body)) return refuse(id, 'message too large');
     const frameUrl = location.href;
     if (frameUrl.length > URL_LIMIT) return refuse(id, "the page's address is too long");
-    handler.postMessage(frameUrl + '\n' + body).then((answer) => {
+    handler.postMessage(frameUrl + @SEPARATOR@ + body).then((answer) => {
       let r;
       try { r = JSON.parse(answer); } catch (_) { r = { ok: false, payload: 'malformed answer' }; }
       reply(id, r.ok === true, String(r.payload));
@@ -99,10 +100,7 @@ struct PendingCall {
 };
 
 void settle(PendingCall& call, bool ok, const std::string& payload) {
-  Json answer = Json::object();
-  answer["ok"] = ok;
-  answer["payload"] = payload;
-  const std::string text = answer.dump(-1, ' ', false, Json::error_handler_t::replace);
+  const std::string text = relay_answer(ok, payload);
   JSCValue* value = jsc_value_new_string(call.context, text.c_str());
   webkit_script_message_reply_return_value(call.reply, value);
   g_object_unref(value);
@@ -153,6 +151,9 @@ std::string relay_script(const AppOrigin& origin) {
   replace_first(script, "@ORIGIN@", Json(origin.serialized()).dump());
   replace_first(script, "@BODY_LIMIT@", std::to_string(kMaxIpcBodyBytes));
   replace_first(script, "@URL_LIMIT@", std::to_string(kMaxFrameUrlLength));
+  replace_first(script, "@REPLY_EVENT@", Json(std::string(kIpcReplyEvent)).dump());
+  replace_first(script, "@CALL_EVENT@", Json(std::string(kIpcEvent)).dump());
+  replace_first(script, "@SEPARATOR@", Json(std::string(1, kRelaySeparator)).dump());
   return script;
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "umbra/bridge/ipc_call.h"
+#include "umbra/core/json.h"
 
 namespace umbra {
 namespace {
@@ -18,12 +18,15 @@ enum Fault { kFine = 0, kNotText = 1, kBodyTooLong = 2, kAddressTooLong = 3, kLo
 std::string check_source() {
   const std::string url_limit = std::to_string(kMaxFrameUrlLength);
   const std::string body_limit = std::to_string(kMaxIpcBodyBytes);
+  const std::string separator = Json(std::string(1, kRelaySeparator)).dump();
   return "(m) => {\n"
          "  if (typeof m !== 'string') return 1;\n"
          "  if (m.length > " +
          url_limit + " + 1 + " + body_limit +
          ") return 2;\n"
-         "  const cut = m.indexOf('\\n', 0);\n"
+         "  const cut = m.indexOf(" +
+         separator +
+         ", 0);\n"
          "  if (cut < 0 || cut > " +
          url_limit +
          ") return cut < 0 ? 1 : 3;\n"
@@ -80,15 +83,10 @@ Result<IpcMessage> read_relay_message(JSCValue* value) {
   }
   char* text = jsc_value_to_string(value);
   if (!text) return make_error("malformed message");
-  const char* cut = std::strchr(text, '\n');
-  IpcMessage message;
-  if (cut) {
-    message.frame_url.assign(text, static_cast<std::size_t>(cut - text));
-    message.body.assign(cut + 1);
-  }
+  std::optional<IpcMessage> message = split_relay_text(text);
   g_free(text);
-  if (!cut) return make_error("malformed message");
-  return message;
+  if (!message) return make_error("malformed message");
+  return std::move(*message);
 }
 
 }  // namespace umbra

@@ -1,5 +1,7 @@
 #include "umbra/backends/test/test_backend.h"
 
+#include "umbra/app/page_transport.h"
+
 namespace umbra {
 
 Status TestBackend::maybe_fail(const std::string& op, const std::string& what) {
@@ -232,6 +234,12 @@ void TestBackend::deliver_tray_event(TrayId tray, TrayIconEvent event) {
 
 void TestBackend::deliver_ipc(WindowId window, IpcMessage message, IpcResponder respond) {
   if (sink_) sink_->on_ipc_message(window, std::move(message), std::move(respond));
+}
+
+void TestBackend::deliver_relay_text(WindowId window, std::string_view text, IpcResponder respond) {
+  std::optional<IpcMessage> message = split_relay_text(text);
+  if (!message) return respond(false, "malformed message");
+  deliver_ipc(window, std::move(*message), std::move(respond));
 }
 
 void TestBackend::deliver_page_load(WindowId window) {

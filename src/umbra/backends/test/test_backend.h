@@ -47,6 +47,8 @@ class TestBackend : public Backend {
   void deliver_menu_event(std::string id);
   void deliver_tray_event(TrayId tray, TrayIconEvent event);
   void deliver_ipc(WindowId window, IpcMessage message, IpcResponder respond);
+  // A call as a relay posts it (page_transport.h): the frame's address, a line feed, the body.
+  void deliver_relay_text(WindowId window, std::string_view text, IpcResponder respond);
   void deliver_page_load(WindowId window);
   // Lets the loop run posted work until the predicate holds (for answers from workers).
   void pump_until(const std::function<bool()>& done);

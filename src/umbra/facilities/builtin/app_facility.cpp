@@ -1,12 +1,11 @@
 #include "umbra/facilities/builtin/app_facility.h"
 
-#include <mutex>
 #include <set>
 #include <tuple>
 
 #include "umbra/app/app_handle.h"
-#include "umbra/app/manager.h"
-#include "umbra/facilities/builtin/command_args.h"
+#include "umbra/app/invocation_args.h"
+#include "umbra/core/guarded.h"
 #include "umbra/facilities/builtin/framework_version.h"
 
 namespace umbra {
@@ -15,33 +14,25 @@ namespace {
 class AppFacility : public Facility {
  public:
   std::string_view name() const override { return "app"; }
-
-  std::optional<Result<Json>> invoke(Invocation& call) override {
-    const std::string& c = call.command;
-    const AppConfig& config = call.app.config();
-    const PackageInfo& package = call.app.package_info();
-    if (c == "version")
-      return Result<Json>(
-          Json(config.version.empty() ? package.version.to_string() : config.version));
-    if (c == "name")
-      return Result<Json>(Json(config.product_name.empty() ? package.name : config.product_name));
-    if (c == "identifier") return Result<Json>(Json(config.identifier));
-    if (c == "umbra_version") return Result<Json>(Json(std::string(kFrameworkVersion)));
-    if (c == "supports_multiple_windows") return Result<Json>(Json(true));
-    if (c == "register_listener" || c == "remove_listener") return listener(call);
-    if (c == "bundle_type") return bundle_type(call);
-    return std::nullopt;
-  }
+  std::span<const Command> commands() const override { return commands_; }
 
  private:
-  // The installer kind is the updater's knowledge (the packaging step marks
-  // its library); it is asked natively, not through the page's grants. No
-  // updater, or one that does not tell, leaves the command unanswered.
-  static std::optional<Result<Json>> bundle_type(Invocation& call) {
-    Facility* updater = call.app.manager().facility("updater");
-    if (!updater) return std::nullopt;
-    Invocation inner{call.app, "bundle_type", Json::object(), call.caller, call.resources};
-    return updater->invoke(inner);
+  static Result<Json> version(Invocation& call) {
+    const AppConfig& config = call.app.config();
+    return Json(config.version.empty() ? call.app.package_info().version.to_string()
+                                       : config.version);
+  }
+  static Result<Json> product_name(Invocation& call) {
+    const AppConfig& config = call.app.config();
+    return Json(config.product_name.empty() ? call.app.package_info().name : config.product_name);
+  }
+
+  // The installer kind is the program's own knowledge (the packaging step
+  // marks its executable); a program that does not tell has no such command.
+  static Result<Json> bundle_type(Invocation& call) {
+    const auto& kind = call.app.config().bundle_type;
+    if (!kind) return make_error("Command bundle_type not found");
+    return Json(*kind);
   }
 
   // Application-level events (such as a mobile back button) never occur on
@@ -49,21 +40,29 @@ class AppFacility : public Facility {
   Result<Json> listener(Invocation& call) {
     auto event = string_arg(call, "event");
     if (!event) return event.error();
-    std::lock_guard lock(mu_);
-    if (call.command == "register_listener") {
-      auto handler = unsigned_arg(call, "handler");
-      if (!handler) return handler.error();
-      listeners_.insert({call.caller.window, *event, *handler});
-      return Json(nullptr);
-    }
     auto handler = unsigned_arg(call, "handler");
     if (!handler) return handler.error();
-    listeners_.erase({call.caller.window, *event, *handler});
+    auto listeners = listeners_.lock();
+    if (call.command == "register_listener")
+      listeners->insert({call.caller.window, *event, *handler});
+    else
+      listeners->erase({call.caller.window, *event, *handler});
     return Json(nullptr);
   }
 
-  std::mutex mu_;
-  std::set<std::tuple<WindowId, std::string, std::uint64_t>> listeners_;
+  Guarded<std::set<std::tuple<WindowId, std::string, std::uint64_t>>> listeners_;
+  std::vector<Command> commands_ = {
+      {"version", version},
+      {"name", product_name},
+      {"identifier",
+       [](Invocation& call) -> Result<Json> { return Json(call.app.config().identifier); }},
+      {"umbra_version",
+       [](Invocation&) -> Result<Json> { return Json(std::string(kFrameworkVersion)); }},
+      {"supports_multiple_windows", [](Invocation&) -> Result<Json> { return Json(true); }},
+      {"register_listener", [this](Invocation& call) { return listener(call); }},
+      {"remove_listener", [this](Invocation& call) { return listener(call); }},
+      {"bundle_type", bundle_type},
+  };
 };
 
 }  // namespace

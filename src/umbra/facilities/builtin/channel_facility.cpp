@@ -1,11 +1,9 @@
 #include <limits>
 
 #include "umbra/app/app_handle.h"
-#include "umbra/app/manager.h"
+#include "umbra/app/invocation_args.h"
 #include "umbra/bridge/channel_registry.h"
-#include "umbra/bridge/page_delivery.h"
 #include "umbra/facilities/builtin/builtin_facilities.h"
-#include "umbra/facilities/builtin/command_args.h"
 
 namespace umbra {
 namespace {
@@ -17,35 +15,40 @@ class ChannelFacility : public Facility {
   std::string_view name() const override { return "__umbra"; }
 
   Status initialize(AppHandle& app, const Json&) override {
-    Manager* manager = &app.manager();
+    AppHandle handle = app;
     registry_ =
-        ChannelRegistry::create([manager](WindowId window, std::uint64_t page, std::string script) {
-          eval_in_page(*manager, window, page, std::move(script));
+        ChannelRegistry::create([handle](WindowId window, std::uint64_t page, std::string script) {
+          AppHandle app = handle;
+          app.eval_in_page(window, page, std::move(script));
         });
     std::shared_ptr<ChannelRegistry> registry = registry_;
-    manager->set_channel_factory([registry](WindowId window, std::uint64_t page, const Json& arg) {
+    app.provide_channels([registry](WindowId window, std::uint64_t page, const Json& arg) {
       return registry->open(window, arg, page);
     });
-    manager->page_loads().observe(
+    app.observe_page_loads(
         [registry](WindowId window, std::uint64_t page) { registry->page_replaced(window, page); });
-    manager->add_window_observer(
-        [registry](Manager&, WindowId window, const std::string&, const WindowEvent& event) {
+    app.observe_window_events(
+        [registry](AppHandle&, WindowId window, const std::string&, const WindowEvent& event) {
           if (std::holds_alternative<Destroyed>(event)) registry->window_gone(window);
         });
     return ok_status();
   }
 
-  std::optional<Result<Json>> invoke(Invocation& call) override {
-    if (call.command != "fetch_channel_data" || !registry_) return std::nullopt;
+  std::span<const Command> commands() const override { return commands_; }
+
+ private:
+  Result<Json> fetch(Invocation& call) {
+    if (!registry_) return make_error("Command fetch_channel_data not found");
     auto id = unsigned_arg(call, "id");
-    if (!id) return Result<Json>(id.error());
-    if (*id > std::numeric_limits<std::uint32_t>::max())
-      return Result<Json>(make_error("channel not found"));
+    if (!id) return id.error();
+    if (*id > std::numeric_limits<std::uint32_t>::max()) return make_error("channel not found");
     return registry_->fetch(call.caller.window, static_cast<std::uint32_t>(*id), call.caller.page);
   }
 
- private:
   std::shared_ptr<ChannelRegistry> registry_;
+  std::vector<Command> commands_ = {
+      {"fetch_channel_data", [this](Invocation& call) { return fetch(call); }},
+  };
 };
 
 }  // namespace

@@ -21,34 +21,34 @@ constexpr std::uint64_t kNoPage = ~std::uint64_t{0};
 Result<std::uint64_t> EventBus::listen(WindowId window, std::uint64_t page, std::string event,
                                        std::optional<std::string> source_label,
                                        std::uint64_t handler) {
-  std::lock_guard lock(mu_);
-  auto shown = shown_.find(window);
-  if ((shown == shown_.end() ? 0 : shown->second) != page)
+  auto state = state_.lock();
+  auto shown = state->shown.find(window);
+  if ((shown == state->shown.end() ? 0 : shown->second) != page)
     return make_error("the page that asked to listen is gone");
-  std::uint64_t id = next_id_++;
-  listeners_.push_back(
+  std::uint64_t id = state->next_id++;
+  state->listeners.push_back(
       Listener{window, page, std::move(event), std::move(source_label), handler, id});
   return id;
 }
 
 void EventBus::unlisten(WindowId window, std::string_view event, std::uint64_t id) {
-  std::lock_guard lock(mu_);
-  std::erase_if(listeners_, [&](const Listener& l) {
+  auto state = state_.lock();
+  std::erase_if(state->listeners, [&](const Listener& l) {
     return l.window == window && l.event == event && l.id == id;
   });
 }
 
 void EventBus::page_replaced(WindowId window, std::uint64_t page) {
-  std::lock_guard lock(mu_);
-  shown_[window] = page;
-  std::erase_if(listeners_,
+  auto state = state_.lock();
+  state->shown[window] = page;
+  std::erase_if(state->listeners,
                 [&](const Listener& l) { return l.window == window && l.page != page; });
 }
 
 void EventBus::window_gone(WindowId window) {
-  std::lock_guard lock(mu_);
-  shown_[window] = kNoPage;
-  std::erase_if(listeners_, [&](const Listener& l) { return l.window == window; });
+  auto state = state_.lock();
+  state->shown[window] = kNoPage;
+  std::erase_if(state->listeners, [&](const Listener& l) { return l.window == window; });
 }
 
 EventBus::Delivery EventBus::delivery(const Listener& l, const Json& payload) {
@@ -58,9 +58,9 @@ EventBus::Delivery EventBus::delivery(const Listener& l, const Json& payload) {
 }
 
 std::vector<EventBus::Delivery> EventBus::emit(std::string_view event, const Json& payload) const {
-  std::lock_guard lock(mu_);
+  auto state = state_.lock();
   std::vector<Delivery> out;
-  for (const Listener& l : listeners_)
+  for (const Listener& l : state->listeners)
     if (l.event == event) out.push_back(delivery(l, payload));
   return out;
 }
@@ -68,9 +68,9 @@ std::vector<EventBus::Delivery> EventBus::emit(std::string_view event, const Jso
 std::vector<EventBus::Delivery> EventBus::emit_to(std::string_view label, std::string_view event,
                                                   const Json& payload,
                                                   std::optional<WindowId> window) const {
-  std::lock_guard lock(mu_);
+  auto state = state_.lock();
   std::vector<Delivery> out;
-  for (const Listener& l : listeners_) {
+  for (const Listener& l : state->listeners) {
     if (l.event != event) continue;
     if (window && l.window != *window) continue;
     if (l.source_label && *l.source_label != label) continue;
@@ -80,8 +80,8 @@ std::vector<EventBus::Delivery> EventBus::emit_to(std::string_view label, std::s
 }
 
 std::size_t EventBus::listener_count() const {
-  std::lock_guard lock(mu_);
-  return listeners_.size();
+  auto state = state_.lock();
+  return state->listeners.size();
 }
 
 }  // namespace umbra

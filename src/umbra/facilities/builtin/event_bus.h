@@ -8,13 +8,13 @@
 // page that is already gone is refused.
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "umbra/app/backend.h"
+#include "umbra/core/guarded.h"
 #include "umbra/core/json.h"
 #include "umbra/core/result.h"
 
@@ -64,11 +64,13 @@ class EventBus {
   };
   static Delivery delivery(const Listener& l, const Json& payload);
 
-  mutable std::mutex mu_;
-  std::uint64_t next_id_ = 1;
-  std::vector<Listener> listeners_;
-  // The page each window shows, as far as the bus was told; 0 when not named.
-  std::map<WindowId, std::uint64_t> shown_;
+  struct State {
+    std::uint64_t next_id = 1;
+    std::vector<Listener> listeners;
+    // The page each window shows, as far as the bus was told; 0 when not named.
+    std::map<WindowId, std::uint64_t> shown;
+  };
+  Guarded<State> state_;
 };
 
 }  // namespace umbra

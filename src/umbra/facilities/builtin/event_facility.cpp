@@ -3,9 +3,7 @@
 #include <variant>
 
 #include "umbra/app/app_handle.h"
-#include "umbra/app/manager.h"
-#include "umbra/bridge/page_delivery.h"
-#include "umbra/facilities/builtin/command_args.h"
+#include "umbra/app/invocation_args.h"
 #include "umbra/facilities/builtin/event_bus.h"
 #include "umbra/facilities/builtin/window_json.h"
 
@@ -39,7 +37,7 @@ Result<std::optional<std::string>> target_label(const Invocation& call) {
 }
 
 void deliver(AppHandle& app, std::vector<EventBus::Delivery> deliveries) {
-  for (auto& d : deliveries) eval_in_page(app.manager(), d.window, d.page, std::move(d.script));
+  for (auto& d : deliveries) app.eval_in_page(d.window, d.page, std::move(d.script));
 }
 
 class EventFacility : public Facility {
@@ -48,36 +46,31 @@ class EventFacility : public Facility {
 
   Status initialize(AppHandle& app, const Json&) override {
     std::shared_ptr<EventBus> bus = bus_;
-    app.manager().add_window_observer([bus](Manager& manager, WindowId window,
-                                            const std::string& label, const WindowEvent& event) {
-      if (const auto* resized = std::get_if<Resized>(&event)) {
-        AppHandle app(manager);
-        deliver(app, bus->emit_to(label, kResizeEvent, size_json(resized->size), window));
-      } else if (std::holds_alternative<Destroyed>(event)) {
-        bus->window_gone(window);
-      }
-    });
-    app.manager().page_loads().observe(
+    app.observe_window_events(
+        [bus](AppHandle& app, WindowId window, const std::string& label, const WindowEvent& event) {
+          if (const auto* resized = std::get_if<Resized>(&event)) {
+            deliver(app, bus->emit_to(label, kResizeEvent, size_json(resized->size), window));
+          } else if (std::holds_alternative<Destroyed>(event)) {
+            bus->window_gone(window);
+          }
+        });
+    app.observe_page_loads(
         [bus](WindowId window, std::uint64_t page) { bus->page_replaced(window, page); });
     return ok_status();
   }
 
-  std::optional<Result<Json>> invoke(Invocation& call) override {
-    const std::string& c = call.command;
-    if (c == "listen") return listen(call);
-    if (c == "unlisten") {
-      auto event = event_arg(call);
-      if (!event) return Result<Json>(event.error());
-      auto id = unsigned_arg(call, "eventId");
-      if (!id) return Result<Json>(id.error());
-      bus_->unlisten(call.caller.window, *event, *id);
-      return Result<Json>(Json(nullptr));
-    }
-    if (c == "emit" || c == "emit_to") return emit(call);
-    return std::nullopt;
-  }
+  std::span<const Command> commands() const override { return commands_; }
 
  private:
+  Result<Json> unlisten(Invocation& call) {
+    auto event = event_arg(call);
+    if (!event) return event.error();
+    auto id = unsigned_arg(call, "eventId");
+    if (!id) return id.error();
+    bus_->unlisten(call.caller.window, *event, *id);
+    return Json(nullptr);
+  }
+
   Result<Json> listen(Invocation& call) {
     auto event = event_arg(call);
     if (!event) return event.error();
@@ -108,6 +101,12 @@ class EventFacility : public Facility {
   }
 
   std::shared_ptr<EventBus> bus_ = std::make_shared<EventBus>();
+  std::vector<Command> commands_ = {
+      {"listen", [this](Invocation& call) { return listen(call); }},
+      {"unlisten", [this](Invocation& call) { return unlisten(call); }},
+      {"emit", [this](Invocation& call) { return emit(call); }},
+      {"emit_to", [this](Invocation& call) { return emit(call); }},
+  };
 };
 
 }  // namespace

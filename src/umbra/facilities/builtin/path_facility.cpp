@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "umbra/app/app_handle.h"
+#include "umbra/app/invocation_args.h"
 #include "umbra/facilities/builtin/base_directory.h"
-#include "umbra/facilities/builtin/command_args.h"
 #include "umbra/facilities/builtin/posix_path.h"
 #include "umbra/platform/process.h"
 #include "umbra/platform/user_folders.h"
@@ -59,35 +59,40 @@ Result<Json> resolve_directory(Invocation& call) {
   return Json(posix_path::join({*base, **extra}));
 }
 
+Result<Json> join_paths(Invocation& call, bool resolve) {
+  auto paths = string_list_arg(call, "paths");
+  if (!paths) return paths.error();
+  return Json(resolve ? posix_path::resolve(current_dir(), *paths) : posix_path::join(*paths));
+}
+
+template <class F>
+Command path_command(std::string_view name, F f) {
+  return {name, [f](Invocation& call) { return with_path(call, f); }};
+}
+
 class PathFacility : public Facility {
  public:
   std::string_view name() const override { return "path"; }
+  std::span<const Command> commands() const override { return commands_; }
 
-  std::optional<Result<Json>> invoke(Invocation& call) override {
-    const std::string& c = call.command;
-    if (c == "basename") {
-      auto ext = optional_string_arg(call, "ext");
-      if (!ext) return Result<Json>(ext.error());
-      return with_path(
-          call, [&](const std::string& p) { return posix_path::basename(p, ext->value_or("")); });
-    }
-    if (c == "dirname")
-      return with_path(call, [](const std::string& p) { return posix_path::dirname(p); });
-    if (c == "extname")
-      return with_path(call, [](const std::string& p) { return posix_path::extname(p); });
-    if (c == "is_absolute")
-      return with_path(call, [](const std::string& p) { return posix_path::is_absolute(p); });
-    if (c == "normalize")
-      return with_path(call, [](const std::string& p) { return posix_path::normalize(p); });
-    if (c == "join" || c == "resolve") {
-      auto paths = string_list_arg(call, "paths");
-      if (!paths) return Result<Json>(paths.error());
-      return Result<Json>(Json(c == "join" ? posix_path::join(*paths)
-                                           : posix_path::resolve(current_dir(), *paths)));
-    }
-    if (c == "resolve_directory") return resolve_directory(call);
-    return std::nullopt;
-  }
+ private:
+  std::vector<Command> commands_ = {
+      {"basename",
+       [](Invocation& call) -> Result<Json> {
+         auto ext = optional_string_arg(call, "ext");
+         if (!ext) return ext.error();
+         return with_path(call, [&](const std::string& p) {
+           return posix_path::basename(p, ext->value_or(""));
+         });
+       }},
+      path_command("dirname", [](const std::string& p) { return posix_path::dirname(p); }),
+      path_command("extname", [](const std::string& p) { return posix_path::extname(p); }),
+      path_command("is_absolute", [](const std::string& p) { return posix_path::is_absolute(p); }),
+      path_command("normalize", [](const std::string& p) { return posix_path::normalize(p); }),
+      {"join", [](Invocation& call) { return join_paths(call, false); }},
+      {"resolve", [](Invocation& call) { return join_paths(call, true); }},
+      {"resolve_directory", resolve_directory},
+  };
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "umbra/facilities/builtin/webview_facility.h"
 
 #include "umbra/app/app_handle.h"
-#include "umbra/facilities/builtin/command_args.h"
+#include "umbra/app/invocation_args.h"
 #include "umbra/facilities/builtin/window_json.h"
 
 namespace umbra {
@@ -15,35 +15,40 @@ Result<WindowHandle> target_webview(Invocation& call) {
   return *window;
 }
 
+// The web view fills its window's client area.
+Result<Json> webview_geometry(Invocation& call, bool size) {
+  auto window = target_webview(call);
+  if (!window) return window.error();
+  auto state = window->state();
+  if (!state) return state.error();
+  if (size) return size_json(state->inner_size);
+  return position_json({0, 0});
+}
+
 class WebviewFacility : public Facility {
  public:
   std::string_view name() const override { return "webview"; }
+  std::span<const Command> commands() const override { return commands_; }
 
-  std::optional<Result<Json>> invoke(Invocation& call) override {
-    const std::string& c = call.command;
-    if (c == "get_all_webviews") {
-      Json list = Json::array();
-      for (auto& w : call.app.webview_windows())
-        list.push_back(Json{{"windowLabel", w.label()}, {"label", w.label()}});
-      return Result<Json>(std::move(list));
-    }
-    if (c == "webview_position" || c == "webview_size") {
-      auto window = target_webview(call);
-      if (!window) return Result<Json>(window.error());
-      auto state = window->state();
-      if (!state) return Result<Json>(state.error());
-      // The web view fills its window's client area.
-      if (c == "webview_size") return Result<Json>(size_json(state->inner_size));
-      return Result<Json>(position_json({0, 0}));
-    }
-    if (c == "internal_toggle_devtools") {
-      auto window = target_webview(call);
-      if (!window) return Result<Json>(window.error());
-      if (auto s = window->op(WindowOp::ToggleDevtools); !s) return Result<Json>(s.error());
-      return Result<Json>(Json(nullptr));
-    }
-    return std::nullopt;
-  }
+ private:
+  std::vector<Command> commands_ = {
+      {"get_all_webviews",
+       [](Invocation& call) -> Result<Json> {
+         Json list = Json::array();
+         for (auto& w : call.app.webview_windows())
+           list.push_back(Json{{"windowLabel", w.label()}, {"label", w.label()}});
+         return list;
+       }},
+      {"webview_position", [](Invocation& call) { return webview_geometry(call, false); }},
+      {"webview_size", [](Invocation& call) { return webview_geometry(call, true); }},
+      {"internal_toggle_devtools",
+       [](Invocation& call) -> Result<Json> {
+         auto window = target_webview(call);
+         if (!window) return window.error();
+         if (auto s = window->op(WindowOp::ToggleDevtools); !s) return s.error();
+         return Json(nullptr);
+       }},
+  };
 };
 
 }  // namespace

@@ -4,8 +4,7 @@
 #include <map>
 
 #include "umbra/app/app_handle.h"
-#include "umbra/app/manager.h"
-#include "umbra/facilities/builtin/command_args.h"
+#include "umbra/app/invocation_args.h"
 #include "umbra/facilities/builtin/window_json.h"
 
 namespace umbra {
@@ -62,11 +61,7 @@ Result<Json> query_state(Invocation& call, const StateQuery& query) {
   return query(*state);
 }
 
-std::vector<Monitor> monitors(Invocation& call) {
-  std::vector<Monitor> out;
-  call.app.run_on_main([&] { out = call.app.manager().backend().monitors(); });
-  return out;
-}
+std::vector<Monitor> monitors(Invocation& call) { return call.app.monitors(); }
 
 Json monitor_or_null(const Monitor* m) { return m ? monitor_json(*m) : Json(nullptr); }
 
@@ -104,45 +99,61 @@ Result<Json> toggle_if_maximizable(Invocation& call) {
   return Json(nullptr);
 }
 
+Command op_command(std::string_view name, WindowOp op) {
+  return {name, [op](Invocation& call) { return run_op(call, op); }};
+}
+
+Json nothing(Invocation&) { return Json(nullptr); }
+
+std::vector<Command> window_commands() {
+  std::vector<Command> out;
+  for (const auto& [name, query] : state_queries()) {
+    const StateQuery* q = &query;
+    out.push_back({name, [q](Invocation& call) { return query_state(call, *q); }});
+  }
+  std::vector<Command> rest = {
+      op_command("minimize", WindowOp::Minimize),
+      op_command("toggle_maximize", WindowOp::ToggleMaximize),
+      {"internal_toggle_maximize", toggle_if_maximizable},
+      // Closing asks: the application's window-event handlers decide what a close does.
+      op_command("close", WindowOp::Close),
+      op_command("start_dragging", WindowOp::StartDragging),
+      {"get_all_windows",
+       [](Invocation& call) -> Result<Json> {
+         Json labels = Json::array();
+         for (auto& w : call.app.webview_windows()) labels.push_back(w.label());
+         return labels;
+       }},
+      {"current_monitor", current_monitor},
+      {"primary_monitor",
+       [](Invocation& call) -> Result<Json> {
+         auto all = monitors(call);
+         return monitor_or_null(all.empty() ? nullptr : &all.front());
+       }},
+      {"available_monitors",
+       [](Invocation& call) -> Result<Json> {
+         Json list = Json::array();
+         for (const Monitor& m : monitors(call)) list.push_back(monitor_json(m));
+         return list;
+       }},
+      {"monitor_from_point", monitor_from_point},
+      {"cursor_position",
+       [](Invocation& call) -> Result<Json> { return position_json(call.app.cursor_position()); }},
+      // Mobile-only notions: no activity or scene on this platform.
+      {"activity_name", nothing},
+      {"scene_identifier", nothing},
+  };
+  for (Command& c : rest) out.push_back(std::move(c));
+  return out;
+}
+
 class WindowFacility : public Facility {
  public:
   std::string_view name() const override { return "window"; }
+  std::span<const Command> commands() const override { return commands_; }
 
-  std::optional<Result<Json>> invoke(Invocation& call) override {
-    const std::string& c = call.command;
-    if (auto q = state_queries().find(c); q != state_queries().end())
-      return query_state(call, q->second);
-    if (c == "minimize") return run_op(call, WindowOp::Minimize);
-    if (c == "toggle_maximize") return run_op(call, WindowOp::ToggleMaximize);
-    if (c == "internal_toggle_maximize") return toggle_if_maximizable(call);
-    // Closing asks: the application's window-event handlers decide what a close does.
-    if (c == "close") return run_op(call, WindowOp::Close);
-    if (c == "start_dragging") return run_op(call, WindowOp::StartDragging);
-    if (c == "get_all_windows") {
-      Json labels = Json::array();
-      for (auto& w : call.app.webview_windows()) labels.push_back(w.label());
-      return Result<Json>(std::move(labels));
-    }
-    if (c == "current_monitor") return current_monitor(call);
-    if (c == "primary_monitor") {
-      auto all = monitors(call);
-      return Result<Json>(monitor_or_null(all.empty() ? nullptr : &all.front()));
-    }
-    if (c == "available_monitors") {
-      Json list = Json::array();
-      for (const Monitor& m : monitors(call)) list.push_back(monitor_json(m));
-      return Result<Json>(std::move(list));
-    }
-    if (c == "monitor_from_point") return monitor_from_point(call);
-    if (c == "cursor_position") {
-      PhysicalPosition p;
-      call.app.run_on_main([&] { p = call.app.manager().backend().cursor_position(); });
-      return Result<Json>(position_json(p));
-    }
-    // Mobile-only notions: no activity or scene on this platform.
-    if (c == "activity_name" || c == "scene_identifier") return Result<Json>(Json(nullptr));
-    return std::nullopt;
-  }
+ private:
+  std::vector<Command> commands_ = window_commands();
 };
 
 }  // namespace

@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "tests/support/temp_folder.h"
-#include "umbra/app/builder.h"
 #include "umbra/backends/test/test_backend.h"
 #include "umbra/facilities/single_instance/runtime_folder.h"
 #include "umbra/facilities/single_instance/single_instance_guard.h"
+#include "umbra/framework/builder.h"
 #include "umbra/platform/process.h"
 
 namespace umbra {

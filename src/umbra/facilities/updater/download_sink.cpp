@@ -1,11 +1,11 @@
 #include "umbra/facilities/updater/download_sink.h"
 
 #include <sodium.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <system_error>
+
+#include "umbra/platform/big_memory.h"
 
 namespace umbra::updater {
 namespace {
@@ -21,11 +21,6 @@ constexpr std::size_t kPopulateStep = std::size_t{2} << 20;  // one large page
 constexpr std::size_t kHashStep = std::size_t{1} << 20;
 // The writer wakes the helper at most once per this many bytes.
 constexpr std::size_t kWakeStep = std::size_t{256} << 10;
-
-std::size_t page_round(std::size_t n) {
-  static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  return (n + page - 1) / page * page;
-}
 
 }  // namespace
 
@@ -114,10 +109,10 @@ void DownloadSink::make_pages_ready() {
     std::shared_lock hold(moving_);
     const std::size_t target = ready_target();
     if (populated_ >= target) continue;
-    const std::size_t n = page_round(std::min(kPopulateStep, target - populated_));
+    const std::size_t n = platform::round_to_pages(std::min(kPopulateStep, target - populated_));
     auto* base = const_cast<std::uint8_t*>(buffer_.data());
     // Never a write of ours: the writer may be filling these pages already.
-    if (madvise(base + populated_, n, MADV_POPULATE_WRITE) != 0) populate_ = false;
+    if (!platform::prefault_for_writing(base + populated_, n)) populate_ = false;
     populated_ += n;
   }
 }

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "umbra/facilities/updater/bundle_marker.h"
+#include "umbra/core/bundle_marker.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const std::string_view prefix = umbra::updater::kBundleMarkerPrefix;
+  const std::string_view prefix = umbra::bundle_marker::kBundleMarkerPrefix;
   std::vector<std::size_t> spots;
   for (std::size_t at = bytes.find(prefix); at != std::string::npos;
        at = bytes.find(prefix, at + 1)) {

@@ -1,11 +1,10 @@
 #include "umbra/facilities/updater/updater_facility.h"
 
 #include "umbra/app/app_handle.h"
-#include "umbra/app/manager.h"
-#include "umbra/facilities/updater/bundle_marker.h"
-#include "umbra/facilities/updater/command_args.h"
+#include "umbra/core/bundle_marker.h"
 #include "umbra/facilities/updater/update_check.h"
 #include "umbra/facilities/updater/update_download.h"
+#include "umbra/facilities/updater/updater_args.h"
 #include "umbra/facilities/updater/updater_settings.h"
 
 namespace umbra {
@@ -46,15 +45,7 @@ class UpdaterFacility final : public Facility {
     return ok_status();
   }
 
-  std::optional<Result<Json>> invoke(Invocation& call) override {
-    if (call.command == "check") return check(call);
-    if (call.command == "download") return download(call);
-    if (call.command == "download_and_install") return download_and_install(call);
-    if (call.command == "install") return install(call);
-    // Asked natively by the app facility's bundle_type; no grant reaches it from a page.
-    if (call.command == "bundle_type") return Result<Json>(Json(std::string(bundle_type())));
-    return std::nullopt;
-  }
+  std::span<const Command> commands() const override { return commands_; }
 
  private:
   Result<Json> check(Invocation& call) {
@@ -77,7 +68,7 @@ class UpdaterFacility final : public Facility {
     options.stop = call.app.stop_token();
 
     // The transfer waits on the network: quick work gets another thread meanwhile.
-    auto slow = call.app.manager().workers().slow_section();
+    auto slow = call.app.slow_section();
     auto update = check_for_update(settings_.endpoints, target_, options, policy_);
     if (!update) return update.error();
     if (!*update) return Json(nullptr);
@@ -89,7 +80,7 @@ class UpdaterFacility final : public Facility {
   Result<ByteBuffer> fetch_verified(Invocation& call, const Update& update) {
     if (!call.args.is_object() || !call.args.contains("onEvent"))
       return make_error("missing required argument `onEvent`");
-    auto channel = call.app.manager().make_channel(call.caller, call.args["onEvent"]);
+    auto channel = call.app.make_channel(call.caller, call.args["onEvent"]);
     if (!channel) return channel.error();
     DownloadOptions options;
     auto headers = read_headers(call);
@@ -101,7 +92,7 @@ class UpdaterFacility final : public Facility {
     options.stop = call.app.stop_token();
 
     const Channel& progress = *channel;
-    auto slow = call.app.manager().workers().slow_section();
+    auto slow = call.app.slow_section();
     return download_verified_update(
         update.download_url, options, policy_, [&](const Json& m) { progress.send(m); },
         settings_.pubkey, update.signature);
@@ -152,7 +143,7 @@ class UpdaterFacility final : public Facility {
     hs.temp_root = user_temp_folder();
     auto launch = prepare_installer(bytes, update.version.to_string(), hs);
     if (!launch) return launch.error();
-    app.manager().run_exit_cleanup();
+    app.run_exit_cleanup();
     options_.launcher(*launch);
     app.exit_now(0);
   }
@@ -162,6 +153,14 @@ class UpdaterFacility final : public Facility {
   UpdaterTarget target_;
   std::string product_name_;
   TransportPolicy policy_;
+  std::vector<Command> commands_ = {
+      {"check", [this](Invocation& call) { return check(call); }},
+      {"download", [this](Invocation& call) { return download(call); }},
+      {"download_and_install", [this](Invocation& call) { return download_and_install(call); }},
+      {"install", [this](Invocation& call) { return install(call); }},
+      // Native only: no grant reaches it from a page.
+      {"bundle_type", [](Invocation&) -> Result<Json> { return Json(std::string(bundle_type())); }},
+  };
 };
 
 }  // namespace

@@ -6,12 +6,12 @@
 #include <atomic>
 #include <thread>
 
+#include "umbra/app/page_delivery.h"
 #include "umbra/app/resource_table.h"
 #include "umbra/bridge/channel_registry.h"
 #include "umbra/bridge/page_calls.h"
-#include "umbra/bridge/page_delivery.h"
-#include "umbra/bridge/tests/bridge_fixture.h"
 #include "umbra/facilities/builtin/event_bus.h"
+#include "umbra/framework/bridge_test_app.h"
 
 namespace umbra {
 namespace {

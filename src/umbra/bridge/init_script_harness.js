@@ -1,6 +1,6 @@
 // Runs the bridge's start script in a minimal page (node: EventTarget,
 // CustomEvent, crypto) and checks the page side of the transport:
-//   node init_script_harness.js SCRIPT_FILE KEY
+//   node init_script_harness.js SCRIPT_FILE KEY CALL_EVENT REPLY_EVENT
 const assert = require('assert');
 const fs = require('fs');
 const vm = require('vm');
@@ -10,11 +10,13 @@ globalThis.Element = class Element {};
 globalThis.document = new EventTarget();
 const script = fs.readFileSync(process.argv[2], 'utf8');
 const KEY = process.argv[3];
+const CALL_EVENT = process.argv[4];
+const REPLY_EVENT = process.argv[5];
 vm.runInThisContext(script);
 
 const sent = [];
-document.addEventListener('umbra:ipc', (e) => sent.push(JSON.parse(e.detail)));
-const replyRaw = (detail) => document.dispatchEvent(new CustomEvent('umbra:ipc-reply', { detail }));
+document.addEventListener(CALL_EVENT, (e) => sent.push(JSON.parse(e.detail)));
+const replyRaw = (detail) => document.dispatchEvent(new CustomEvent(REPLY_EVENT, { detail }));
 const reply = (id, ok, payload) => replyRaw(JSON.stringify({ id, ok, payload }));
 const tick = () => new Promise((r) => setTimeout(r, 0));
 
@@ -34,7 +36,7 @@ async function main() {
   reply(call.id + 1000, true, '"wrong"');   // unknown id: dropped
   replyRaw('not json');                     // dropped
   replyRaw(JSON.stringify(null));           // dropped
-  document.dispatchEvent(new CustomEvent('umbra:ipc-reply', { detail: { id: call.id, ok: true } }));  // not text
+  document.dispatchEvent(new CustomEvent(REPLY_EVENT, { detail: { id: call.id, ok: true } }));  // not text
   reply(call.id, true, '"1.153.0"');
   reply(call.id, true, '"again"');          // a second answer is ignored
   assert.strictEqual(await version, '1.153.0');

@@ -1,4 +1,4 @@
-#include "umbra/facilities/builtin/command_args.h"
+#include "umbra/app/invocation_args.h"
 
 namespace umbra {
 namespace {

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <vector>
 
 #include "umbra/app/backend.h"
+#include "umbra/core/guarded.h"
 
 namespace umbra {
 
@@ -26,10 +26,12 @@ class PageLoads {
   void observe(Observer observer);
 
  private:
-  mutable std::mutex mu_;
-  std::map<WindowId, std::uint64_t> pages_;
-  std::uint64_t next_ = 1;  // shared by all windows, so that a number is never reused
-  std::vector<Observer> observers_;
+  struct State {
+    std::map<WindowId, std::uint64_t> pages;
+    std::uint64_t next = 1;  // shared by all windows, so that a number is never reused
+    std::vector<Observer> observers;
+  };
+  Guarded<State> state_;
 };
 
 }  // namespace umbra

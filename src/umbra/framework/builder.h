@@ -13,10 +13,8 @@
 
 namespace umbra {
 
-using SetupFn = std::function<Status(AppHandle&)>;
-using WindowEventHandler = std::function<void(WindowHandle&, WindowEvent&)>;
-
 class App;
+class Manager;
 
 class Builder {
  public:

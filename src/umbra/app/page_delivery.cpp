@@ -1,4 +1,4 @@
-#include "umbra/bridge/page_delivery.h"
+#include "umbra/app/page_delivery.h"
 
 #include "umbra/app/manager.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "context/permissions/build_command_authority.h"
-#include "context/permissions/permission_catalogue.h"
-#include "umbra/app/builder.h"
+#include "context/permissions/nalvio_permission_catalogue.h"
 #include "umbra/app/manager.h"
 #include "umbra/backends/test/test_backend.h"
+#include "umbra/framework/builder.h"
 
 namespace umbra::bridge_testing {
 
@@ -26,8 +26,10 @@ struct Answer {
 
 class BridgeApp {
  public:
-  explicit BridgeApp(std::vector<std::unique_ptr<Facility>> plugins = {}) {
+  explicit BridgeApp(std::vector<std::unique_ptr<Facility>> plugins = {},
+                     std::optional<std::string> bundle_type = std::nullopt) {
     ApplicationContext context;
+    context.config.bundle_type = std::move(bundle_type);
     context.config.product_name = "Nalvio";
     context.config.version = "1.153.0";
     context.config.identifier = "com.nalvio.desktop";
@@ -64,7 +66,7 @@ class BridgeApp {
   // Runs the event loop, calls body on its first turn, then ends the loop.
   void run(const std::function<void(TestBackend&, Manager&)>& body) {
     backend->on_loop_start = [this, body](TestBackend& b) {
-      body(b, app->handle().manager());
+      body(b, manager_of(app->handle()));
       b.request_exit(0);
     };
     app->run();
@@ -79,26 +81,14 @@ class BridgeApp {
 
   // Sends one raw message and waits for its answer.
   Answer send(IpcMessage message, WindowId from) {
-    auto answer = std::make_shared<Answer>();
-    auto mu = std::make_shared<std::mutex>();
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    TestBackend* b = backend;
-    backend->deliver_ipc(from, std::move(message),
-                         [answer, mu, done, b](bool ok, std::string payload) {
-                           {
-                             std::lock_guard lock(*mu);
-                             answer->ok = ok;
-                             answer->payload = std::move(payload);
-                             ++answer->times;
-                             *done = true;
-                           }
-                           // Wakes the loop, as a real backend's hand-back to the main thread
-                           // would.
-                           b->post([] {});
-                         });
-    backend->pump_until([&] { return done->load(); });
-    std::lock_guard lock(*mu);
-    return *answer;
+    return await([&](IpcResponder respond) {
+      backend->deliver_ipc(from, std::move(message), std::move(respond));
+    });
+  }
+  // Sends one text as a relay posts it and waits for its answer.
+  Answer send_relay_text(const std::string& text, WindowId from) {
+    return await(
+        [&](IpcResponder respond) { backend->deliver_relay_text(from, text, std::move(respond)); });
   }
 
   Answer call(const std::string& cmd, const Json& args = Json::object(),
@@ -110,6 +100,29 @@ class BridgeApp {
   std::unique_ptr<App> app;
   std::string key;
   int close_requests = 0;
+
+ private:
+  template <class Deliver>
+  Answer await(Deliver&& deliver) {
+    auto answer = std::make_shared<Answer>();
+    auto mu = std::make_shared<std::mutex>();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    TestBackend* b = backend;
+    deliver([answer, mu, done, b](bool ok, std::string payload) {
+      {
+        std::lock_guard lock(*mu);
+        answer->ok = ok;
+        answer->payload = std::move(payload);
+        ++answer->times;
+        *done = true;
+      }
+      // Wakes the loop, as a real backend's hand-back to the main thread would.
+      b->post([] {});
+    });
+    backend->pump_until([&] { return done->load(); });
+    std::lock_guard lock(*mu);
+    return *answer;
+  }
 };
 
 }  // namespace umbra::bridge_testing

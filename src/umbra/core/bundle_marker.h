@@ -10,12 +10,12 @@ namespace umbra {
 // "deb", "rpm", "appimage", "msi", "nsis" or "unknown".
 std::string_view bundle_type();
 
-namespace updater {
+namespace bundle_marker {
 // The marker's fixed part; the three letters after it name the kind.
 inline constexpr std::string_view kBundleMarkerPrefix = "__UMBRA_BUNDLE_KIND_VAR_";
 inline constexpr std::size_t kBundleMarkerSize = 27;
 // Kind name for the marker's last three letters.
 std::string_view bundle_type_for_code(std::string_view code);
-}  // namespace updater
+}  // namespace bundle_marker
 
 }  // namespace umbra

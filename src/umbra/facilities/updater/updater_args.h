@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "umbra/app/invocation_args.h"
 #include "umbra/core/json.h"
 #include "umbra/core/result.h"
-#include "umbra/facilities/builtin/command_args.h"
 #include "umbra/facilities/updater/http_client.h"
 
 namespace umbra::updater {

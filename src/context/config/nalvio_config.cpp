@@ -1,6 +1,7 @@
-#include "context/config/app_config.h"
+#include "context/config/nalvio_config.h"
 
-#include "context/config/updater_settings.h"
+#include "context/config/nalvio_update_source.h"
+#include "umbra/core/bundle_marker.h"
 
 namespace nalvio::context {
 namespace {
@@ -46,6 +47,7 @@ umbra::Result<umbra::AppConfig> make_app_config() {
   c.build.frontend_dist = "../web/build";
   c.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
                     "icons/icon.icns", "icons/icon.ico"};
+  c.bundle_type = std::string(umbra::bundle_type());
   c.plugins.emplace("updater", updater_settings());
   return c;
 }

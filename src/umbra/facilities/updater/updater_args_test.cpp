@@ -1,4 +1,4 @@
-#include "umbra/facilities/updater/command_args.h"
+#include "umbra/facilities/updater/updater_args.h"
 
 #include <gtest/gtest.h>
 

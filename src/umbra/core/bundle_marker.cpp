@@ -1,4 +1,4 @@
-#include "umbra/facilities/updater/bundle_marker.h"
+#include "umbra/core/bundle_marker.h"
 
 #include <cstring>
 
@@ -8,11 +8,11 @@ namespace {
 // Kept as its own object so the packaging step finds it once in the file;
 // the reader goes through an opaque pointer so the compiler cannot fold it.
 [[gnu::used]] const char kBundleMarker[] = "__UMBRA_BUNDLE_KIND_VAR_UNK";
-static_assert(sizeof(kBundleMarker) == updater::kBundleMarkerSize + 1);
+static_assert(sizeof(kBundleMarker) == bundle_marker::kBundleMarkerSize + 1);
 
 }  // namespace
 
-namespace updater {
+namespace bundle_marker {
 std::string_view bundle_type_for_code(std::string_view code) {
   if (code == "DEB") return "deb";
   if (code == "RPM") return "rpm";
@@ -21,14 +21,14 @@ std::string_view bundle_type_for_code(std::string_view code) {
   if (code == "NSS") return "nsis";
   return "unknown";
 }
-}  // namespace updater
+}  // namespace bundle_marker
 
 std::string_view bundle_type() {
   const char* marker = kBundleMarker;
   asm volatile("" : "+r"(marker));
   char code[3];
-  std::memcpy(code, marker + updater::kBundleMarkerSize - 3, 3);
-  return updater::bundle_type_for_code(std::string_view(code, 3));
+  std::memcpy(code, marker + bundle_marker::kBundleMarkerSize - 3, 3);
+  return bundle_marker::bundle_type_for_code(std::string_view(code, 3));
 }
 
 }  // namespace umbra

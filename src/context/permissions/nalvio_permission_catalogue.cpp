@@ -1,4 +1,4 @@
-#include "context/permissions/permission_catalogue.h"
+#include "context/permissions/nalvio_permission_catalogue.h"
 
 #include <array>
 #include <string>

@@ -1,9 +1,10 @@
-#include "umbra/app/builder.h"
+#include "umbra/framework/builder.h"
 
 #include <array>
 #include <cstdint>
 
 #include "umbra/app/manager.h"
+#include "umbra/bridge/bridge.h"
 #include "umbra/core/fatal.h"
 #include "umbra/core/z85.h"
 #include "umbra/facilities/builtin/builtin_facilities.h"
@@ -43,6 +44,7 @@ Result<std::unique_ptr<App>> Builder::build(ApplicationContext context,
                                             std::unique_ptr<Backend> backend) {
   auto manager = std::make_unique<Manager>(std::move(context), std::move(backend), command_key_,
                                            std::move(setup_), std::move(window_handlers_));
+  manager->set_page_bridge(PageBridge{bridge_init_script(command_key_), dispatch_ipc});
   if (auto s = manager->create_runtime(); !s) return s.error();
   for (auto& f : make_builtin_facilities())
     if (auto s = manager->add_facility(std::move(f)); !s) return s.error();

@@ -1,4 +1,4 @@
-#include "context/config/app_config.h"
+#include "context/config/nalvio_config.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>

@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "umbra/app/bridge.h"
+#include "umbra/app/page_transport.h"
+#include "umbra/bridge/bridge.h"
 
 namespace umbra {
 namespace {
@@ -22,7 +23,8 @@ TEST(InitScript, PageSideOfTheTransport) {
   std::ofstream(dir / "key") << key;
   const std::string cmd = "node " + std::string(BRIDGE_TEST_DIR) + "/init_script_harness.js " +
                           (dir / "init.js").string() + " \"$(cat " + (dir / "key").string() +
-                          ")\" 2>&1";
+                          ")\" " + std::string(kIpcEvent) + " " + std::string(kIpcReplyEvent) +
+                          " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string out;
