@@ -27,9 +27,10 @@ TEST(CommandArgs, HeadersThatWouldBreakTheRequestAreRefused) {
     const Json args{{"headers", c.headers}};
     auto r = read_headers({args, "check"});
     EXPECT_EQ(static_cast<bool>(r), c.accepted);
-    if (!r)
+    if (!r) {
       EXPECT_TRUE(r.error().message.starts_with("invalid args `headers` for command `check`: "))
           << r.error().message;
+    }
   }
 }
 
