@@ -12,7 +12,6 @@ import signal
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 HANG_GUARD = 60.0
@@ -22,6 +21,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import waiting  # noqa: E402
 from waiting import Failure, check  # noqa: E402,F401
+from line_process import LineProcess  # noqa: E402
 from private_bus import PrivateBus, stand_in  # noqa: E402
 
 wait_for = functools.partial(waiting.wait_for, timeout=HANG_GUARD, interval=0.05)
@@ -46,49 +46,18 @@ def start(*args, **kw):
     return p
 
 
-class Probe:
+class Probe(LineProcess):
     def __init__(self, program, *args, env=None):
         e = dict(os.environ)
         e["LSAN_OPTIONS"] = "suppressions=%s/lsan.supp:print_suppressions=0" % HERE
         e["UBSAN_OPTIONS"] = "print_stacktrace=1:suppressions=%s/ubsan.supp" % HERE
         e.update(env or {})
         probes.append(self)
-        self.lines = []
-        self.lock = threading.Lock()
-        self.proc = subprocess.Popen([program, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, text=True, env=e)
-        self.stderr = []
-        threading.Thread(target=self._read, args=(self.proc.stdout, self.lines), daemon=True).start()
-        threading.Thread(target=self._read, args=(self.proc.stderr, self.stderr), daemon=True).start()
+        super().__init__([program, *args], e, HANG_GUARD)
 
-    def _read(self, stream, into):
-        for line in stream:
-            with self.lock:
-                into.append(line.rstrip("\n"))
-
-    def snapshot(self):
-        with self.lock:
-            return list(self.lines)
-
-    def wait_line(self, pattern, after=0):
-        rx = re.compile(pattern)
-
-        def found():
-            for i, line in enumerate(self.snapshot()[after:], after):
-                m = rx.search(line)
-                if m:
-                    return (i, m)
-            if self.proc.poll() is not None:
-                raise Failure("probe ended (%s) before %r; output:\n%s\n%s" % (
-                    self.proc.returncode, pattern, "\n".join(self.snapshot()), "\n".join(self.stderr[-30:])))
-            return None
-        return wait_for(found, repr(pattern))
-
-    def command(self, text, reply):
-        mark = len(self.snapshot())
-        self.proc.stdin.write(text + "\n")
-        self.proc.stdin.flush()
-        return self.wait_line(reply, mark)[1]
+    @property
+    def stderr(self):
+        return self.errors
 
     def state(self):
         import json
@@ -99,11 +68,6 @@ class Probe:
             return self.proc.wait(timeout=HANG_GUARD)
         except subprocess.TimeoutExpired:
             raise Failure("probe did not end")
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
 
 
 def main_window(probe):
