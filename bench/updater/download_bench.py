@@ -2,11 +2,13 @@
 """The updater's download against curl's, whole process against whole process.
 
 Starts bench_https_server (C++, OpenSSL, one thread) with a 100 MB file and
-runs, alternating and in pairs whose order swaps every pair, the updater's
-download in a program of its own (updater_download_probe) and
+runs, alternating and in rounds whose order reverses every round, the
+updater's download in a program of its own (updater_download_probe) and
 `curl -o /dev/null` from the same server: with Content-Length, without it,
 and the updater's download with verification of a prehashed signature
-against curl's download alone. Each case's memory growth is read from a
+against curl's download alone. With Content-Length, curl writing the bytes
+to a file in memory (tmpfs) runs in the same rounds: the updater holds the
+download in memory, which /dev/null does not, and fresh memory costs. Each case's memory growth is read from a
 fresh process. The server's CPU time per transfer is printed, to show that it
 is not what limits either side.
 
@@ -78,31 +80,37 @@ class Runner:
             sys.exit("the updater's download is short")
         return seconds, fields
 
-    def curl(self, path):
-        return self.timed(["curl", "-s", "-f", "--cacert", self.ca, "-o", "/dev/null",
+    def curl(self, path, output="/dev/null"):
+        return self.timed(["curl", "-s", "-f", "--cacert", self.ca, "-o", output,
                            self.base + path])[0]
 
+    def curl_to_memory(self, path, folder):
+        output = os.path.join(folder, "download")
+        try:
+            return self.curl(path, output)
+        finally:
+            os.unlink(output)
 
-def pairs(runner, n, project, baseline):
-    """n pairs, the order swapped every pair; times in seconds."""
-    p, b = [], []
+
+def rounds(n, *runs):
+    """n rounds of every run, the order reversed every round; times in seconds."""
+    times = [[] for _ in runs]
     for i in range(n):
-        if i % 2 == 0:
-            p.append(project())
-            b.append(baseline())
-        else:
-            b.append(baseline())
-            p.append(project())
-    return p, b
+        order = list(enumerate(runs))
+        if i % 2:
+            order.reverse()
+        for k, run in order:
+            times[k].append(run())
+    return times
 
 
-def report_throughput(name, p, b):
+def report_throughput(name, p, b, baseline="curl"):
     mbps = lambda t: SIZE / t / 1e6
     pq = quartiles([mbps(t) for t in p])
     bq = quartiles([mbps(t) for t in b])
     ratio = quartiles([bt / pt for pt, bt in zip(p, b)])
     print(f"{name}: updater {pq[1]:.0f} MB/s (quartiles {pq[0]:.0f}-{pq[2]:.0f}), "
-          f"curl {bq[1]:.0f} MB/s ({bq[0]:.0f}-{bq[2]:.0f}); "
+          f"{baseline} {bq[1]:.0f} MB/s ({bq[0]:.0f}-{bq[2]:.0f}); "
           f"median of per-pair throughput ratios {ratio[1]:.3f}x ({ratio[0]:.3f}-{ratio[2]:.3f})")
 
 
@@ -152,15 +160,26 @@ def main():
 
             n = args.pairs
             load = ", ".join(f"{x:.1f}" for x in os.getloadavg())
-            print(f"100 MB over HTTPS from 127.0.0.1, {n} pairs of whole processes, alternating "
+            print(f"100 MB over HTTPS from 127.0.0.1, {n} rounds of whole processes, alternating "
                   f"(load average {load} on {os.cpu_count()} cores)")
-            p, b = pairs(r, n, lambda: r.updater("/big.bin")[0], lambda: r.curl("/big.bin"))
-            report_throughput("download with Content-Length", p, b)
-            p, b = pairs(r, n, lambda: r.updater("/nolength/big.bin")[0],
-                         lambda: r.curl("/nolength/big.bin"))
+            memory = "/dev/shm" if os.path.isdir("/dev/shm") else None
+            if memory:
+                with tempfile.TemporaryDirectory(dir=memory) as m:
+                    p, b, c = rounds(n, lambda: r.updater("/big.bin")[0],
+                                     lambda: r.curl("/big.bin"),
+                                     lambda: r.curl_to_memory("/big.bin", m))
+                report_throughput("download with Content-Length", p, b)
+                report_throughput("  the same rounds against curl writing to tmpfs", p, c,
+                                  "curl to tmpfs")
+            else:
+                p, b = rounds(n, lambda: r.updater("/big.bin")[0], lambda: r.curl("/big.bin"))
+                report_throughput("download with Content-Length", p, b)
+                print("  (no /dev/shm: curl writing to tmpfs not measured)")
+            p, b = rounds(n, lambda: r.updater("/nolength/big.bin")[0],
+                          lambda: r.curl("/nolength/big.bin"))
             report_throughput("download without Content-Length", p, b)
-            p, b = pairs(r, n, lambda: r.updater("/big.bin", verify=True)[0],
-                         lambda: r.curl("/big.bin"))
+            p, b = rounds(n, lambda: r.updater("/big.bin", verify=True)[0],
+                          lambda: r.curl("/big.bin"))
             report_time("download + verification (prehashed)", p, b)
 
             cpu = [ns / 1e6 for ns, _ in r.server_cpu]

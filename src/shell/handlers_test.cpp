@@ -16,6 +16,11 @@ umbra::WindowState& main_state(TestBackend& b) {
   return b.windows.at(*b.window_by_label("main")).state;
 }
 umbra::TrayId the_tray(TestBackend& b) { return b.trays.begin()->first; }
+TrayIconEvent tray_event(decltype(TrayIconEvent::kind) kind) {
+  TrayIconEvent event;
+  event.kind = kind;
+  return event;
+}
 
 TEST(SetupTray, BuildsTwoItemMenuAndIconFromDefaultIcon) {
   ShellApp s;
@@ -77,8 +82,8 @@ TEST(RaiseSequence, EveryTriggerBringsTheWindowForwardFromEveryState) {
             b.deliver_menu_event("open");
             break;
           case Trigger::LeftRelease:
-            b.deliver_tray_event(the_tray(b),
-                                 {umbra::TrayClick{MouseButton::Left, MouseButtonState::Up}});
+            b.deliver_tray_event(
+                the_tray(b), tray_event(umbra::TrayClick{MouseButton::Left, MouseButtonState::Up}));
             break;
           case Trigger::SecondLaunch:
             on_second_instance(app, {"/usr/bin/nalvio", "--x"}, "/tmp");
@@ -138,15 +143,19 @@ TEST(TrayIcon, OnlyALeftReleaseRaises) {
     bool raises;
   };
   std::vector<Case> cases = {
-      {"left press", {umbra::TrayClick{MouseButton::Left, MouseButtonState::Down}}, false},
-      {"left release", {umbra::TrayClick{MouseButton::Left, MouseButtonState::Up}}, true},
-      {"right release", {umbra::TrayClick{MouseButton::Right, MouseButtonState::Up}}, false},
-      {"right press", {umbra::TrayClick{MouseButton::Right, MouseButtonState::Down}}, false},
-      {"middle release", {umbra::TrayClick{MouseButton::Middle, MouseButtonState::Up}}, false},
-      {"double click", {umbra::TrayDoubleClick{MouseButton::Left}}, false},
-      {"enter", {umbra::TrayEnter{}}, false},
-      {"move", {umbra::TrayMove{}}, false},
-      {"leave", {umbra::TrayLeave{}}, false},
+      {"left press", tray_event(umbra::TrayClick{MouseButton::Left, MouseButtonState::Down}),
+       false},
+      {"left release", tray_event(umbra::TrayClick{MouseButton::Left, MouseButtonState::Up}), true},
+      {"right release", tray_event(umbra::TrayClick{MouseButton::Right, MouseButtonState::Up}),
+       false},
+      {"right press", tray_event(umbra::TrayClick{MouseButton::Right, MouseButtonState::Down}),
+       false},
+      {"middle release", tray_event(umbra::TrayClick{MouseButton::Middle, MouseButtonState::Up}),
+       false},
+      {"double click", tray_event(umbra::TrayDoubleClick{MouseButton::Left}), false},
+      {"enter", tray_event(umbra::TrayEnter{}), false},
+      {"move", tray_event(umbra::TrayMove{}), false},
+      {"leave", tray_event(umbra::TrayLeave{}), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,10 +175,10 @@ TEST(TrayIcon, DoubleClickRaisesOnEachContainedRelease) {
     auto tray = the_tray(b);
     int raises = 0;
     for (const TrayIconEvent& e :
-         std::vector<TrayIconEvent>{{umbra::TrayClick{MouseButton::Left, MouseButtonState::Down}},
-                                    {umbra::TrayClick{MouseButton::Left, MouseButtonState::Up}},
-                                    {umbra::TrayDoubleClick{MouseButton::Left}},
-                                    {umbra::TrayClick{MouseButton::Left, MouseButtonState::Up}}}) {
+         {tray_event(umbra::TrayClick{MouseButton::Left, MouseButtonState::Down}),
+          tray_event(umbra::TrayClick{MouseButton::Left, MouseButtonState::Up}),
+          tray_event(umbra::TrayDoubleClick{MouseButton::Left}),
+          tray_event(umbra::TrayClick{MouseButton::Left, MouseButtonState::Up})}) {
       main_state(b).visible = false;
       b.deliver_tray_event(tray, e);
       raises += main_state(b).visible;
@@ -219,7 +228,8 @@ TEST(RaiseSequence, WithoutAMainWindowNothingHappensAndQuitStillWorks) {
     b.log.clear();
     EXPECT_FALSE(app.get_webview_window("main").has_value());
     b.deliver_menu_event("open");
-    b.deliver_tray_event(the_tray(b), {umbra::TrayClick{MouseButton::Left, MouseButtonState::Up}});
+    b.deliver_tray_event(the_tray(b),
+                         tray_event(umbra::TrayClick{MouseButton::Left, MouseButtonState::Up}));
     on_second_instance(app, {}, "");
     EXPECT_TRUE(b.log.empty());
     b.deliver_menu_event("quit");

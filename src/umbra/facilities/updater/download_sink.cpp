@@ -1,7 +1,5 @@
 #include "umbra/facilities/updater/download_sink.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <system_error>
 
@@ -10,34 +8,31 @@
 namespace umbra::updater {
 namespace {
 
-// How far ahead of the writer pages are made ready: more than the writer
-// fills while the pager makes a step ready. Without an announced length
-// little touched memory may be left unused at the end; with one, the lead
-// absorbs the pager's waits for a core, yet a length that the server does
-// not send costs no more than the lead.
-constexpr std::size_t kLead = std::size_t{2} << 20;
-constexpr std::size_t kLeadAnnounced = std::size_t{32} << 20;
 constexpr std::size_t kPopulateStep = std::size_t{2} << 20;  // one large page
+// Two pagers stay ahead of a fast local transfer even where fresh memory is
+// slow to come by (a virtual machine's); more only take cores from the rest.
+constexpr unsigned kMaxPagers = 2;
+// How far ahead of the writer pages are made ready: a step for each pager.
+// Without an announced length little touched memory may be left unused at
+// the end; with one, the lead absorbs the pagers' waits for a core, yet a
+// length that the server does not send costs no more than the lead.
+constexpr std::size_t kLead = kPopulateStep * kMaxPagers;
+constexpr std::size_t kLeadAnnounced = std::size_t{32} << 20;
 constexpr std::size_t kHashStep = std::size_t{1} << 20;
-// The writer wakes the helper at most once per this many bytes.
+// The writer wakes the helpers at most once per this many bytes.
 constexpr std::size_t kWakeStep = std::size_t{256} << 10;
+
+unsigned pager_count() { return std::thread::hardware_concurrency() > 2 ? kMaxPagers : 1; }
 
 }  // namespace
 
-struct DownloadSink::HashState {
-  crypto_generichash_state state;
-};
-
 DownloadSink::DownloadSink(bool hash) {
-  // sodium_init picks the fastest implementation; without it no verification succeeds.
-  if (hash && sodium_init() >= 0) {
-    hash_ = std::make_unique<HashState>();
-    crypto_generichash_init(&hash_->state, nullptr, 0, crypto_generichash_BYTES_MAX);
-  }
+  if (hash) hash_ = std::make_unique<Blake2b512Stream>();
   // Without a helper the writer touches its own pages and finish hashes everything.
   try {
-    pager_ = std::thread([this] { make_pages_ready(); });
     if (hash_) hasher_ = std::thread([this] { hash_behind(); });
+    for (unsigned i = pager_count(); i > 0; --i)
+      pagers_.emplace_back([this] { make_pages_ready(); });
   } catch (const std::system_error&) {
   }
 }
@@ -50,7 +45,8 @@ void DownloadSink::stop_helpers() {
     stop_ = true;
   }
   wake_.notify_all();
-  if (pager_.joinable()) pager_.join();
+  for (std::thread& pager : pagers_)
+    if (pager.joinable()) pager.join();
   if (hasher_.joinable()) hasher_.join();
 }
 
@@ -101,19 +97,23 @@ bool DownloadSink::bytes_to_hash() const {
 
 void DownloadSink::make_pages_ready() {
   for (;;) {
+    std::size_t at, n;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stop_ || (populate_ && populated_ < ready_target()); });
+      wake_.wait(lock, [&] { return stop_ || (populate_ && claimed_ < ready_target()); });
       if (stop_) return;
+      // Whole pages below the target, which never passes the mapping's end.
+      at = claimed_;
+      n = platform::round_to_pages(std::min(kPopulateStep, ready_target() - at));
+      claimed_ += n;
     }
     std::shared_lock hold(moving_);
-    const std::size_t target = ready_target();
-    if (populated_ >= target) continue;
-    const std::size_t n = platform::round_to_pages(std::min(kPopulateStep, target - populated_));
     auto* base = const_cast<std::uint8_t*>(buffer_.data());
     // Never a write of ours: the writer may be filling these pages already.
-    if (!platform::prefault_for_writing(base + populated_, n)) populate_ = false;
-    populated_ += n;
+    if (!platform::prefault_for_writing(base + at, n)) {
+      std::lock_guard lock(mutex_);
+      populate_ = false;
+    }
   }
 }
 
@@ -126,7 +126,7 @@ void DownloadSink::hash_behind() {
     }
     std::shared_lock hold(moving_);
     const std::size_t n = std::min(kHashStep, written_.load(std::memory_order_acquire) - hashed_);
-    crypto_generichash_update(&hash_->state, buffer_.data() + hashed_, n);
+    hash_->update({buffer_.data() + hashed_, n});
     hashed_ += n;
   }
 }
@@ -135,12 +135,9 @@ ReceivedBytes DownloadSink::finish() {
   stop_helpers();
   ReceivedBytes out;
   if (hash_) {
-    const auto bytes = buffer_.bytes();
-    crypto_generichash_update(&hash_->state, bytes.data() + hashed_, bytes.size() - hashed_);
-    hashed_ = bytes.size();
-    Blake2b512 hash{};
-    crypto_generichash_final(&hash_->state, hash.data(), hash.size());
-    out.hash = hash;
+    hash_->update(buffer_.bytes().subspan(hashed_));
+    hashed_ = buffer_.size();
+    out.hash = hash_->finish();
   }
   out.bytes = std::move(buffer_);
   return out;

@@ -1,9 +1,10 @@
 #pragma once
-// Where a download's pieces go. One helper thread makes the buffer's pages
-// ready a little ahead of the writer, since the first touch of fresh memory
-// costs more than the copy into it; another, when asked, hashes the bytes
-// behind the writer with BLAKE2b-512, so that a prehashed signature needs no
-// pass over the whole download once the transfer has ended.
+// Where a download's pieces go. Helper threads make the buffer's pages ready
+// a little ahead of the writer, since the first touch of fresh memory costs
+// more than the copy into it (and more than one core can do at the speed of
+// a fast transfer); another, when asked, hashes the bytes behind the writer
+// with BLAKE2b-512, so that a prehashed signature needs no pass over the
+// whole download once the transfer has ended.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -14,9 +15,10 @@
 #include <shared_mutex>
 #include <span>
 #include <thread>
+#include <vector>
 
+#include "umbra/facilities/updater/blake2b.h"
 #include "umbra/facilities/updater/byte_buffer.h"
-#include "umbra/facilities/updater/minisign.h"
 
 namespace umbra::updater {
 
@@ -42,17 +44,15 @@ class DownloadSink {
   ReceivedBytes finish();
 
  private:
-  struct HashState;
-
   void make_pages_ready();
   void hash_behind();
-  std::size_t ready_target() const;  // pager only: make pages ready below this
+  std::size_t ready_target() const;  // pages are made ready below this
   bool bytes_to_hash() const;
   void wake(bool always);
   void stop_helpers();
 
   ByteBuffer buffer_;
-  std::unique_ptr<HashState> hash_;  // absent when not hashing
+  std::unique_ptr<Blake2b512Stream> hash_;  // absent when not hashing
   // Held shared by a helper while it reads or touches the mapping, and
   // exclusively by the writer while the mapping may move.
   std::shared_mutex moving_;
@@ -61,12 +61,12 @@ class DownloadSink {
   std::atomic<std::size_t> written_{0};   // bytes the hasher may read
   std::atomic<std::size_t> capacity_{0};  // the mapping's size the pager may touch
   std::atomic<bool> announced_{false};    // a length was reserved
-  std::size_t populated_ = 0;             // pager only: pages made ready below this
-  bool populate_ = true;                  // pager only: the kernel can make pages ready
+  std::size_t claimed_ = 0;               // under mutex_: pages below this are a pager's
+  bool populate_ = true;                  // under mutex_: the kernel can make pages ready
   std::size_t hashed_ = 0;                // hasher only; read by finish after the join
   bool stop_ = false;                     // under mutex_
   std::size_t last_wake_ = 0;             // writer only
-  std::thread pager_;
+  std::vector<std::thread> pagers_;
   std::thread hasher_;
 };
 

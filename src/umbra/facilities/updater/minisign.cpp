@@ -12,8 +12,6 @@
 namespace umbra::updater {
 namespace {
 
-static_assert(std::tuple_size_v<Blake2b512> == crypto_generichash_BYTES_MAX);
-
 constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
 constexpr std::string_view kTrustedPrefix = "trusted comment: ";
 
@@ -94,11 +92,7 @@ Status verify_signature(const MinisignPublicKey& key, const MinisignSignature& s
   if (key.key_id != sig.key_id) return make_error(kKeyMismatch);
   int rc;
   if (sig.prehashed) {
-    Blake2b512 hash{};
-    if (data_hash)
-      hash = *data_hash;
-    else
-      crypto_generichash(hash.data(), hash.size(), data.data(), data.size(), nullptr, 0);
+    const Blake2b512 hash = data_hash ? *data_hash : blake2b512(data);
     rc =
         crypto_sign_verify_detached(sig.signature.data(), hash.data(), hash.size(), key.key.data());
   } else {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "umbra/core/result.h"
+#include "umbra/facilities/updater/blake2b.h"
 
 namespace umbra::updater {
 
@@ -17,9 +18,6 @@ inline constexpr const char* kUnsupportedAlgorithm =
 inline constexpr const char* kKeyMismatch =
     "The signature was created with a different key than the one provided";
 inline constexpr const char* kVerificationFailed = "The signature verification failed";
-
-// What a prehashed signature signs: the BLAKE2b-512 hash of the file.
-using Blake2b512 = std::array<std::uint8_t, 64>;
 
 struct MinisignPublicKey {
   std::array<std::uint8_t, 8> key_id{};

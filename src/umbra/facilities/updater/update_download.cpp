@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "umbra/facilities/updater/minisign.h"
 #include "umbra/facilities/updater/reason_phrase.h"
 
 namespace umbra::updater {
