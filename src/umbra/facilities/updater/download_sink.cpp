@@ -50,13 +50,17 @@ void DownloadSink::stop_helpers() {
   if (hasher_.joinable()) hasher_.join();
 }
 
-bool DownloadSink::reserve(std::size_t capacity) {
+bool DownloadSink::reserve(std::size_t capacity) { return reserve_mapping(capacity, true); }
+
+bool DownloadSink::reserve_space(std::size_t capacity) { return reserve_mapping(capacity, false); }
+
+bool DownloadSink::reserve_mapping(std::size_t capacity, bool announced) {
   bool reserved;
   {
     std::unique_lock hold(moving_);
     reserved = buffer_.reserve(capacity);
     capacity_.store(buffer_.capacity());
-    if (reserved) announced_.store(true);
+    if (reserved && announced) announced_.store(true);
   }
   wake(true);
   return reserved;

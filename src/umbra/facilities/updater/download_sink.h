@@ -37,6 +37,9 @@ class DownloadSink {
   // As the byte buffer's: false when the memory cannot be had. A reservation
   // is the download's announced length, which lets pages be made ready further ahead.
   bool reserve(std::size_t capacity);
+  // For a download of unknown length: address space only, with no more pages
+  // made ready than without it. False changes nothing: the buffer then grows.
+  bool reserve_space(std::size_t capacity);
   bool append(std::span<const std::uint8_t> bytes);
   std::size_t size() const { return buffer_.size(); }
 
@@ -44,6 +47,7 @@ class DownloadSink {
   ReceivedBytes finish();
 
  private:
+  bool reserve_mapping(std::size_t capacity, bool announced);
   void make_pages_ready();
   void hash_behind();
   std::size_t ready_target() const;  // pages are made ready below this

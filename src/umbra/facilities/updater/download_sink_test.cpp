@@ -14,11 +14,18 @@ namespace {
 
 using namespace test_signing;
 
+enum class Room { Grows, Announced, Space };
+
 // Feeds data to a sink in pieces of the given size, as a transfer would.
-ReceivedBytes receive(const std::string& data, std::size_t piece, bool hash, bool reserve) {
+ReceivedBytes receive(const std::string& data, std::size_t piece, bool hash,
+                      Room room = Room::Grows) {
   DownloadSink sink(hash);
-  if (reserve) {
+  if (room == Room::Announced) {
     EXPECT_TRUE(sink.reserve(data.size()));
+  }
+  if (room == Room::Space) {
+    // Less space than the data: the buffer still grows past it.
+    EXPECT_TRUE(sink.reserve_space(data.size() / 3));
   }
   auto bytes = bytes_of(data);
   for (std::size_t at = 0; at < bytes.size(); at += piece)
@@ -34,14 +41,16 @@ std::string pattern(std::size_t size) {
 
 TEST(DownloadSink, KeepsTheBytesAndHashesThemAsTheyArrive) {
   ASSERT_GE(sodium_init(), 0);
-  // Larger than the helper's steps, in pieces that do not divide them; with
+  // Larger than the helpers' steps, in pieces that do not divide them; with
   // and without a reservation (without one the buffer moves as it grows).
   const std::string data = pattern(9 * 1024 * 1024 + 333);
   Blake2b512 whole{};
   crypto_generichash(whole.data(), whole.size(), bytes_of(data).data(), data.size(), nullptr, 0);
-  for (bool reserve : {false, true}) {
-    SCOPED_TRACE(reserve ? "reserved" : "growing");
-    ReceivedBytes got = receive(data, 16 * 1024 + 7, true, reserve);
+  for (auto [room, name] :
+       {std::pair{Room::Grows, "growing"}, std::pair{Room::Announced, "announced"},
+        std::pair{Room::Space, "address space"}}) {
+    SCOPED_TRACE(name);
+    ReceivedBytes got = receive(data, 16 * 1024 + 7, true, room);
     ASSERT_EQ(got.bytes.size(), data.size());
     EXPECT_TRUE(
         std::equal(data.begin(), data.end(), got.bytes.bytes().begin(),
@@ -49,9 +58,9 @@ TEST(DownloadSink, KeepsTheBytesAndHashesThemAsTheyArrive) {
     ASSERT_TRUE(got.hash);
     EXPECT_EQ(*got.hash, whole);
   }
-  EXPECT_FALSE(receive(data, 1 << 20, false, false).hash);
+  EXPECT_FALSE(receive(data, 1 << 20, false).hash);
 
-  ReceivedBytes empty = receive("", 1, true, false);
+  ReceivedBytes empty = receive("", 1, true);
   EXPECT_EQ(empty.bytes.size(), 0u);
   Blake2b512 nothing{};
   crypto_generichash(nothing.data(), nothing.size(), nullptr, 0, nullptr, 0);
@@ -91,7 +100,7 @@ TEST(DownloadSink, OverlappedVerificationMatchesTheWholeBuffer) {
     SCOPED_TRACE(c.name);
     const std::string sig = b64(signer.signature_file(signed_data, c.prehashed));
     ASSERT_EQ(is_prehashed_signature(sig), c.prehashed);
-    ReceivedBytes got = receive(c.received, 64 * 1024, is_prehashed_signature(sig), false);
+    ReceivedBytes got = receive(c.received, 64 * 1024, is_prehashed_signature(sig));
     ASSERT_EQ(got.hash.has_value(), c.prehashed);
     Status overlapped = verify_update(key, sig, got.bytes.bytes(), got.hash ? &*got.hash : nullptr);
     Status whole = verify_update(key, sig, got.bytes.bytes());

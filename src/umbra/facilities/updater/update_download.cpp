@@ -10,6 +10,10 @@ namespace {
 
 // Larger announced lengths are not trusted for an advance reservation.
 constexpr std::uint64_t kMaxReserve = std::uint64_t{4} << 30;
+// Without a usable length, address space for this much is taken at once:
+// untouched pages cost nothing, and a buffer that need not move as it grows
+// never waits for the sink's helpers to let go of it.
+constexpr std::size_t kSpaceWithoutLength = std::size_t{1} << 30;
 
 }  // namespace
 
@@ -62,7 +66,10 @@ Result<ReceivedBytes> receive_update(const std::string& url, const DownloadOptio
   auto on_head = [&](const HttpResponseHead& head) {
     if (head.status < 200 || head.status > 299) return false;
     if (auto value = head.header("Content-Length")) length = parse_content_length(*value);
-    if (length && *length <= kMaxReserve) sink.reserve(static_cast<std::size_t>(*length));
+    if (length && *length <= kMaxReserve)
+      sink.reserve(static_cast<std::size_t>(*length));
+    else
+      sink.reserve_space(kSpaceWithoutLength);
     return true;
   };
   auto on_body = [&](std::span<const std::uint8_t> piece) {
