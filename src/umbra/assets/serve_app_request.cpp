@@ -1,8 +1,8 @@
 #include "umbra/assets/serve_app_request.h"
 
-#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "umbra/assets/utf8_text.h"
 
@@ -34,13 +34,25 @@ struct Resolved {
   std::vector<std::uint8_t> body;
 };
 
+// The keys tried for path, in order; each is made only when those before it missed.
+std::string candidate_key(const std::string& path, int which) {
+  switch (which) {
+    case 0:
+      return make_file_key(path);
+    case 1:
+      return make_file_key(path + ".html");
+    case 2:
+      return make_file_key(path + "/index.html");
+    default:
+      return make_file_key("index.html");
+  }
+}
+
 std::optional<Resolved> resolve(const AppFileSource& files, const std::string& path) {
-  const std::array<std::string, 4> candidates{make_file_key(path), make_file_key(path + ".html"),
-                                              make_file_key(path + "/index.html"),
-                                              make_file_key("index.html")};
-  for (const std::string& key : candidates) {
+  for (int which = 0; which < 4; ++which) {
+    std::string key = candidate_key(path, which);
     if (key.empty()) continue;  // a drive or share prefix: no key at all
-    if (auto body = files.open_file(key)) return Resolved{key, std::move(*body)};
+    if (auto body = files.open_file(key)) return Resolved{std::move(key), std::move(*body)};
   }
   return std::nullopt;
 }
@@ -63,9 +75,11 @@ AppResponse serve_app_request(const AppFileSource& files, std::string_view url,
   }
 
   const bool page = resolved->key.ends_with(".html");
-  if (page) {
-    const std::string text = to_valid_utf8(resolved->body);
-    resolved->body.assign(text.begin(), text.end());
+  std::string_view text(reinterpret_cast<const char*>(resolved->body.data()),
+                        resolved->body.size());
+  if (page && !is_valid_utf8(text)) {
+    const std::string valid = to_valid_utf8(text);
+    resolved->body.assign(valid.begin(), valid.end());
   }
   response.status = 200;
   response.headers = {{"Access-Control-Allow-Origin", std::string(origin)},
