@@ -9,20 +9,17 @@ namespace umbra::updater {
 namespace {
 
 constexpr std::size_t kPopulateStep = std::size_t{2} << 20;  // one large page
-// Two pagers stay ahead of a fast local transfer even where fresh memory is
-// slow to come by (a virtual machine's); more only take cores from the rest.
-constexpr unsigned kMaxPagers = 2;
-// How far ahead of the writer pages are made ready: a step for each pager.
-// Without an announced length little touched memory may be left unused at
-// the end; with one, the lead absorbs the pagers' waits for a core, yet a
-// length that the server does not send costs no more than the lead.
-constexpr std::size_t kLead = kPopulateStep * kMaxPagers;
+// How far ahead of the writer pages are made ready: more than the writer
+// fills while the pager makes a step ready. Without an announced length
+// little touched memory may be left unused at the end; with one, the lead
+// absorbs the pager's waits for a core, yet a length that the server does
+// not send costs no more than the lead. (A second pager was slower here:
+// the two contend for fresh memory.)
+constexpr std::size_t kLead = kPopulateStep;
 constexpr std::size_t kLeadAnnounced = std::size_t{32} << 20;
 constexpr std::size_t kHashStep = std::size_t{1} << 20;
 // The writer wakes the helpers at most once per this many bytes.
 constexpr std::size_t kWakeStep = std::size_t{256} << 10;
-
-unsigned pager_count() { return std::thread::hardware_concurrency() > 2 ? kMaxPagers : 1; }
 
 }  // namespace
 
@@ -31,8 +28,7 @@ DownloadSink::DownloadSink(bool hash) {
   // Without a helper the writer touches its own pages and finish hashes everything.
   try {
     if (hash_) hasher_ = std::thread([this] { hash_behind(); });
-    for (unsigned i = pager_count(); i > 0; --i)
-      pagers_.emplace_back([this] { make_pages_ready(); });
+    pager_ = std::thread([this] { make_pages_ready(); });
   } catch (const std::system_error&) {
   }
 }
@@ -45,8 +41,7 @@ void DownloadSink::stop_helpers() {
     stop_ = true;
   }
   wake_.notify_all();
-  for (std::thread& pager : pagers_)
-    if (pager.joinable()) pager.join();
+  if (pager_.joinable()) pager_.join();
   if (hasher_.joinable()) hasher_.join();
 }
 

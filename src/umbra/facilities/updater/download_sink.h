@@ -1,10 +1,9 @@
 #pragma once
-// Where a download's pieces go. Helper threads make the buffer's pages ready
-// a little ahead of the writer, since the first touch of fresh memory costs
-// more than the copy into it (and more than one core can do at the speed of
-// a fast transfer); another, when asked, hashes the bytes behind the writer
-// with BLAKE2b-512, so that a prehashed signature needs no pass over the
-// whole download once the transfer has ended.
+// Where a download's pieces go. One helper thread makes the buffer's pages
+// ready a little ahead of the writer, since the first touch of fresh memory
+// costs more than the copy into it; another, when asked, hashes the bytes
+// behind the writer with BLAKE2b-512, so that a prehashed signature needs no
+// pass over the whole download once the transfer has ended.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -15,7 +14,6 @@
 #include <shared_mutex>
 #include <span>
 #include <thread>
-#include <vector>
 
 #include "umbra/facilities/updater/blake2b.h"
 #include "umbra/facilities/updater/byte_buffer.h"
@@ -65,12 +63,12 @@ class DownloadSink {
   std::atomic<std::size_t> written_{0};   // bytes the hasher may read
   std::atomic<std::size_t> capacity_{0};  // the mapping's size the pager may touch
   std::atomic<bool> announced_{false};    // a length was reserved
-  std::size_t claimed_ = 0;               // under mutex_: pages below this are a pager's
+  std::size_t claimed_ = 0;               // under mutex_: pages below this are the pager's
   bool populate_ = true;                  // under mutex_: the kernel can make pages ready
   std::size_t hashed_ = 0;                // hasher only; read by finish after the join
   bool stop_ = false;                     // under mutex_
   std::size_t last_wake_ = 0;             // writer only
-  std::vector<std::thread> pagers_;
+  std::thread pager_;
   std::thread hasher_;
 };
 
