@@ -428,7 +428,16 @@ def closed_window_comes_back_where_it_was(program, artifacts):
                                                                 "Width", "Height")}
         s.run(["wmctrl", "-i", "-r", hex(win), "-e", "0,50,60,1100,700"])
         want = {"Absolute upper-left X": 50, "Absolute upper-left Y": 60, "Width": 1100, "Height": 700}
-        wait_for(lambda: frame() == want, "the window manager to move the window")
+        seen = []
+
+        def moved():
+            seen[:] = [frame()]
+            return seen[0] == want
+
+        try:
+            wait_for(moved, "the window manager to move the window")
+        except Failure as e:
+            raise Failure("%s (it is at %s)" % (e, seen))
 
         def open_item():
             click(s, icon, 3)
