@@ -324,20 +324,44 @@ def storage_that_cannot_be_kept_is_reported_and_the_program_runs(program, artifa
         check(err.count(line) == 1, "no line about the storage:\n" + err)
 
 
+def placed(s, window):
+    """Where a window is on the screen, if it is viewable there."""
+    g = s.geometry(window)
+    if g.get("Map State") != "IsViewable":
+        return None
+    return tuple(int(g[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
+
 def tray_icon(s):
     """The program's icon: the window embedded in the notification area (trayer keeps
-    a 1x1 window of its own there)."""
+    a 1x1 window of its own there), once it stays where a click finds it."""
     # Waited for again: the panel can be unmapped for a moment while it takes the icon.
     trayer = s.wait_while_running(lambda: s.search(["--class", "trayer"]), "the notification area")[0]
+    seen = []
 
-    def embedded():
+    def settled():
         tree = s.run(["xwininfo", "-tree", "-id", str(trayer)]).stdout
         # A window of a program's own (it has a class), not trayer's, larger than 1x1.
         ids = [int(m.group(1), 16) for m in re.finditer(r"^\s+(0x[0-9a-f]+) .*: \((\S+) .*\s(\d+)x(\d+)\+", tree, re.M)
                if m.group(2) != '"trayer"' and int(m.group(3)) > 1 and int(m.group(4)) > 1]
-        return [i for i in ids if s.is_viewable(i)]
+        icons = [(i, placed(s, i)) for i in ids]
+        icons = [(i, at) for i, at in icons if at]
+        panel = placed(s, trayer)
+        now = (panel, icons[:1])
+        same = seen == [now]
+        seen[:] = [now]
+        # The icon is embedded before the window manager has grown and moved the
+        # panel to hold it: until then it lies outside the panel, where a click misses.
+        if not (icons and panel and same):
+            return None
+        (px, py, pw, ph), (ix, iy, iw, ih) = panel, icons[0][1]
+        inside = px <= ix and py <= iy and ix + iw <= px + pw and iy + ih <= py + ph
+        return icons[0][0] if inside else None
 
-    return wait_for(embedded, "the tray icon to be embedded")[0]
+    try:
+        return wait_for(settled, "the tray icon to settle in the notification area")
+    except Failure as e:
+        raise Failure("%s (panel and icon at %s)" % (e, seen))
 
 
 def click(s, window, button):
@@ -428,7 +452,16 @@ def closed_window_comes_back_where_it_was(program, artifacts):
                                                                 "Width", "Height")}
         s.run(["wmctrl", "-i", "-r", hex(win), "-e", "0,50,60,1100,700"])
         want = {"Absolute upper-left X": 50, "Absolute upper-left Y": 60, "Width": 1100, "Height": 700}
-        wait_for(lambda: frame() == want, "the window manager to move the window")
+        seen = []
+
+        def moved():
+            seen[:] = [frame()]
+            return seen[0] == want
+
+        try:
+            wait_for(moved, "the window manager to move the window")
+        except Failure as e:
+            raise Failure("%s (it is at %s)" % (e, seen))
 
         def open_item():
             click(s, icon, 3)

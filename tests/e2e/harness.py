@@ -7,6 +7,7 @@ assertions about speed.
 import contextlib
 import functools
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -18,6 +19,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import waiting  # noqa: E402
 from waiting import Failure, check  # noqa: E402,F401
+from openbox_ready import wait_until_handling_requests  # noqa: E402
 
 HANG_GUARD = 180.0
 
@@ -68,6 +70,14 @@ class Session:
             "UBSAN_OPTIONS": "print_stacktrace=1:suppressions=" + os.path.join(
                 os.path.dirname(os.path.abspath(__file__)), "..", "gtk", "ubsan.supp"),
         })
+        self.desktop = []
+        try:
+            self._start_desktop(window_manager, tray, session_bus)
+        except BaseException:
+            self.close()
+            raise
+
+    def _start_desktop(self, window_manager, tray, session_bus):
         if session_bus:
             # A bus of the session's own, for the stand-in desktop services.
             from private_bus import PrivateBus
@@ -75,12 +85,38 @@ class Session:
             self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
         self._start_display()
         if window_manager:
-            self.spawn(["openbox", "--sm-disable"], quiet=True)
-            wait_for(lambda: "_NET_SUPPORTING_WM_CHECK" in self.xprop_root(), "the window manager")
+            self._start_stand_in(["openbox", "--sm-disable"])
+            self.wait_for_desktop(lambda: "_NET_SUPPORTING_WM_CHECK" in self.xprop_root(), "the window manager")
+            wait_until_handling_requests(lambda *argv: self.run(argv).stdout, self.wait_for_desktop)
         if tray:
-            self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                        "--heighttype", "pixel", "--height", "32"], quiet=True)
-            wait_for(lambda: self.search(["--class", "trayer"]), "the notification area")
+            self._start_stand_in(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                                  "--heighttype", "pixel", "--height", "32"])
+            self.wait_for_desktop(lambda: self.search(["--class", "trayer"]), "the notification area")
+
+    def _start_stand_in(self, argv):
+        """A program of the stand-in desktop, its output kept in a file (a pipe nobody reads could fill)."""
+        log = os.path.join(self.root, os.path.basename(argv[0]) + ".log")
+        with open(log, "wb") as out:
+            p = subprocess.Popen(argv, env=self.env, stdout=out, stderr=subprocess.STDOUT, cwd=self.root)
+        self.procs.append(p)
+        self.desktop.append((p, log))
+
+    def check_desktop(self):
+        """Raises at once when a program of the stand-in desktop has ended: what
+        it was to show can never appear then."""
+        for p, log in self.desktop:
+            if p.poll() is not None:
+                with open(log, errors="replace") as f:
+                    output = f.read()[-3000:]
+                raise Failure("%s ended (exit %s); its output:\n%s" % (p.args[0], p.returncode, output))
+
+    def wait_for_desktop(self, pred, what):
+        """wait_for, but fails at once when a program of the stand-in desktop has ended."""
+        def ready():
+            self.check_desktop()
+            return pred()
+
+        return wait_for(ready, what)
 
     def _start_display(self):
         # Xvfb picks a free display itself and writes its number to the pipe,
@@ -123,6 +159,7 @@ class Session:
         """wait_for, but fails at once when every launched program has ended:
         nothing of theirs can appear any more."""
         def ready():
+            self.check_desktop()
             value = pred()
             if not value and self.launched and all(p.poll() is not None for p in self.launched):
                 codes = ", ".join(str(p.returncode) for p in self.launched)
@@ -163,10 +200,20 @@ class Session:
     def is_viewable(self, window):
         return self.geometry(window).get("Map State") == "IsViewable"
 
-    def main_window(self, visible=True):
+    def title(self, window):
+        m = re.search(r'^WM_NAME\([A-Z0-9_]+\) = "(.*)"$', self.xprop(window, "WM_NAME"), re.M)
+        return m.group(1) if m else None
+
+    def main_windows(self, visible=True):
+        """The windows titled "Nalvio". xdotool matches titles without regard to
+        case, and the tray icon's own window is "nalvio": under load it can be on
+        the screen before the main window is."""
         args = ["--name", "^Nalvio$"]
-        return self.wait_while_running(lambda: (self.search(args) if visible else self.search_any(args)),
-                                       "the window \"Nalvio\"")[0]
+        found = self.search(args) if visible else self.search_any(args)
+        return [w for w in found if self.title(w) == "Nalvio"]
+
+    def main_window(self, visible=True):
+        return self.wait_while_running(lambda: self.main_windows(visible), "the window \"Nalvio\"")[0]
 
     def screenshot(self, path, window="root"):
         self.run(["import", "-window", str(window), path])

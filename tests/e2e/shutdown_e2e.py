@@ -67,14 +67,9 @@ def window_pid(s, win):
     return int(out.split("=")[1]) if "=" in out else None
 
 
-def main_windows(s):
-    # xdotool matches names without regard to case, and the tray icon's own window is "nalvio".
-    return [w for w in s.search(["--name", "^Nalvio$"]) if 'WM_NAME(STRING) = "Nalvio"' in s.xprop(w, "WM_NAME")]
-
-
 def windows_of_others(s, pid):
     # A window that is going away has no pid left to read: it is nobody's.
-    return [w for w in main_windows(s) if window_pid(s, w) not in (pid, None)]
+    return [w for w in s.main_windows() if window_pid(s, w) not in (pid, None)]
 
 
 def left_the_screen(s, win, pid):
@@ -185,7 +180,7 @@ def a_stalled_update_check_ends_each_way_out_promptly(program, artifacts):
             if later.poll() is not None:
                 check(later.returncode == 0, "the later launch ended with %d" % later.returncode)
             else:
-                windows = [(w, window_pid(s, w)) for w in main_windows(s)]
+                windows = [(w, window_pid(s, w)) for w in s.main_windows()]
                 check(len(windows) == 1 and windows[0][1] == later.pid,
                       "not the only instance: %r (the later launch is %d)" % (windows, later.pid))
                 later.send_signal(signal.SIGTERM)

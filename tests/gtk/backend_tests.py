@@ -23,6 +23,7 @@ import waiting  # noqa: E402
 from waiting import Failure, check  # noqa: E402,F401
 from line_process import LineProcess  # noqa: E402
 from private_bus import PrivateBus, stand_in  # noqa: E402
+from openbox_ready import wait_until_handling_requests  # noqa: E402
 
 wait_for = functools.partial(waiting.wait_for, timeout=HANG_GUARD, interval=0.05)
 
@@ -86,11 +87,16 @@ def window_manager():
     log = tempfile.NamedTemporaryFile(prefix="openbox-", suffix=".log", delete=False)
     wm = start("openbox", "--sm-disable", stderr=log)
 
-    def running():
-        if wm.poll() is not None:
-            raise Failure("openbox ended (%s): %s" % (wm.returncode, open(log.name).read()))
-        return "_NET_SUPPORTING_WM_CHECK(WINDOW)" in sh("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check_rc=False)
-    wait_for(running, "openbox")
+    def while_running(pred, what):
+        def ready():
+            if wm.poll() is not None:
+                raise Failure("openbox ended (%s): %s" % (wm.returncode, open(log.name).read()))
+            return pred()
+        return wait_for(ready, what)
+
+    while_running(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in sh("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
+                                                                   check_rc=False), "openbox")
+    wait_until_handling_requests(lambda *argv: sh(*argv, check_rc=False), while_running)
 
 
 # ---------------------------------------------------------------- cases
