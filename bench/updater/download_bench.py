@@ -162,19 +162,13 @@ def main():
             load = ", ".join(f"{x:.1f}" for x in os.getloadavg())
             print(f"100 MB over HTTPS from 127.0.0.1, {n} rounds of whole processes, alternating "
                   f"(load average {load} on {os.cpu_count()} cores)")
-            memory = "/dev/shm" if os.path.isdir("/dev/shm") else None
-            if memory:
-                with tempfile.TemporaryDirectory(dir=memory) as m:
-                    p, b, c = rounds(n, lambda: r.updater("/big.bin")[0],
-                                     lambda: r.curl("/big.bin"),
-                                     lambda: r.curl_to_memory("/big.bin", m))
-                report_throughput("download with Content-Length", p, b)
-                report_throughput("  the same rounds against curl writing to tmpfs", p, c,
-                                  "curl to tmpfs")
-            else:
-                p, b = rounds(n, lambda: r.updater("/big.bin")[0], lambda: r.curl("/big.bin"))
-                report_throughput("download with Content-Length", p, b)
-                print("  (no /dev/shm: curl writing to tmpfs not measured)")
+            # /dev/shm: Debian's tmpfs.
+            with tempfile.TemporaryDirectory(dir="/dev/shm") as m:
+                p, b, c = rounds(n, lambda: r.updater("/big.bin")[0], lambda: r.curl("/big.bin"),
+                                 lambda: r.curl_to_memory("/big.bin", m))
+            report_throughput("download with Content-Length", p, b)
+            report_throughput("  the same rounds against curl writing to tmpfs", p, c,
+                              "curl to tmpfs")
             p, b = rounds(n, lambda: r.updater("/nolength/big.bin")[0],
                           lambda: r.curl("/nolength/big.bin"))
             report_throughput("download without Content-Length", p, b)

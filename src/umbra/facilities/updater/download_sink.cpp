@@ -8,15 +8,15 @@
 namespace umbra::updater {
 namespace {
 
-constexpr std::size_t kPopulateStep = std::size_t{2} << 20;  // one large page
 // How far ahead of the writer pages are made ready: more than the writer
 // fills while the pager makes a step ready. Without an announced length
 // little touched memory may be left unused at the end; with one, the lead
 // absorbs the pager's waits for a core, yet a length that the server does
 // not send costs no more than the lead. (A second pager was slower here:
 // the two contend for fresh memory.)
-constexpr std::size_t kLead = kPopulateStep;
+constexpr std::size_t kLead = std::size_t{2} << 20;
 constexpr std::size_t kLeadAnnounced = std::size_t{32} << 20;
+constexpr std::size_t kPopulateStep = std::size_t{2} << 20;  // one large page
 constexpr std::size_t kHashStep = std::size_t{1} << 20;
 // The writer wakes the helpers at most once per this many bytes.
 constexpr std::size_t kWakeStep = std::size_t{256} << 10;
@@ -27,8 +27,8 @@ DownloadSink::DownloadSink(bool hash) {
   if (hash) hash_ = std::make_unique<Blake2b512Stream>();
   // Without a helper the writer touches its own pages and finish hashes everything.
   try {
-    if (hash_) hasher_ = std::thread([this] { hash_behind(); });
     pager_ = std::thread([this] { make_pages_ready(); });
+    if (hash_) hasher_ = std::thread([this] { hash_behind(); });
   } catch (const std::system_error&) {
   }
 }
@@ -96,23 +96,19 @@ bool DownloadSink::bytes_to_hash() const {
 
 void DownloadSink::make_pages_ready() {
   for (;;) {
-    std::size_t at, n;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stop_ || (populate_ && claimed_ < ready_target()); });
+      wake_.wait(lock, [&] { return stop_ || (populate_ && populated_ < ready_target()); });
       if (stop_) return;
-      // Whole pages below the target, which never passes the mapping's end.
-      at = claimed_;
-      n = platform::round_to_pages(std::min(kPopulateStep, ready_target() - at));
-      claimed_ += n;
     }
     std::shared_lock hold(moving_);
+    const std::size_t target = ready_target();
+    if (populated_ >= target) continue;
+    const std::size_t n = platform::round_to_pages(std::min(kPopulateStep, target - populated_));
     auto* base = const_cast<std::uint8_t*>(buffer_.data());
     // Never a write of ours: the writer may be filling these pages already.
-    if (!platform::prefault_for_writing(base + at, n)) {
-      std::lock_guard lock(mutex_);
-      populate_ = false;
-    }
+    if (!platform::prefault_for_writing(base + populated_, n)) populate_ = false;
+    populated_ += n;
   }
 }
 

@@ -48,7 +48,7 @@ class DownloadSink {
   bool reserve_mapping(std::size_t capacity, bool announced);
   void make_pages_ready();
   void hash_behind();
-  std::size_t ready_target() const;  // pages are made ready below this
+  std::size_t ready_target() const;  // pager only: make pages ready below this
   bool bytes_to_hash() const;
   void wake(bool always);
   void stop_helpers();
@@ -63,8 +63,8 @@ class DownloadSink {
   std::atomic<std::size_t> written_{0};   // bytes the hasher may read
   std::atomic<std::size_t> capacity_{0};  // the mapping's size the pager may touch
   std::atomic<bool> announced_{false};    // a length was reserved
-  std::size_t claimed_ = 0;               // under mutex_: pages below this are the pager's
-  bool populate_ = true;                  // under mutex_: the kernel can make pages ready
+  std::size_t populated_ = 0;             // pager only: pages made ready below this
+  bool populate_ = true;                  // pager only: the kernel can make pages ready
   std::size_t hashed_ = 0;                // hasher only; read by finish after the join
   bool stop_ = false;                     // under mutex_
   std::size_t last_wake_ = 0;             // writer only
